@@ -1,0 +1,89 @@
+#include "platform/Application.h"
+
+#include <algorithm>
+
+#include "platform/Form.h"
+#include "platform/Timer.h"
+
+namespace zarn {
+
+TApplication* Application = nullptr;
+
+TApplication::TApplication(TBackend& backend) : TComponent(nullptr), backend_(backend) { Application = this; }
+
+TApplication::~TApplication() {
+  // The forms go first, while the backend and the timer list still exist.
+  while (!Components().empty()) delete Components().back();
+  Application = nullptr;
+}
+
+void TApplication::UnregisterTimer(TTimer* timer) {
+  timers_.erase(std::remove(timers_.begin(), timers_.end(), timer), timers_.end());
+}
+
+void TApplication::ShowException(const std::exception& error) {
+  std::string message = error.what();
+  if (!message.empty() && message.back() != '.') message += '.';
+  backend_.ShowErrorBox(Title, message);
+}
+
+template <class F>
+void TApplication::Guarded(F&& f) {
+  try {
+    f();
+  } catch (const std::exception& error) {
+    ShowException(error);
+  }
+}
+
+void TApplication::Loop(std::int64_t end) {
+  if (mainForm_ && !mainForm_->Visible() && !terminated_) Guarded([&] { mainForm_->Show(); });
+  TWindowEvent event;
+  while (!terminated_) {
+    // Input and window events first, then repaints, then at most one timer tick.
+    while (!terminated_ && backend_.PollEvent(event)) Dispatch(event);
+    if (terminated_) break;
+    PaintForms();
+    const std::int64_t now = backend_.NowMs();
+    if (TTimer* timer = DueTimer(now)) {
+      Guarded([&] { timer->Fire(now); });
+      continue;
+    }
+    if (now >= end) break;
+    if (backend_.WaitEvent(std::min(NextDue(), end), event)) Dispatch(event);
+  }
+}
+
+void TApplication::Dispatch(const TWindowEvent& event) {
+  for (TComponent* component : Components()) {
+    auto* form = dynamic_cast<TForm*>(component);
+    if (form && form->Window() == event.window && form->Window() != 0) {
+      Guarded([&] { form->DispatchEvent(event); });
+      return;
+    }
+  }
+}
+
+void TApplication::PaintForms() {
+  for (TComponent* component : Components()) {
+    auto* form = dynamic_cast<TForm*>(component);
+    if (form && form->Visible() && form->NeedsPaint()) Guarded([&] { form->PaintAndPresent(); });
+  }
+}
+
+TTimer* TApplication::DueTimer(std::int64_t now) const {
+  for (TTimer* timer : timers_) {
+    if (timer->Armed() && timer->NextDue() <= now) return timer;
+  }
+  return nullptr;
+}
+
+std::int64_t TApplication::NextDue() const {
+  std::int64_t next = kForever;
+  for (TTimer* timer : timers_) {
+    if (timer->Armed()) next = std::min(next, timer->NextDue());
+  }
+  return next;
+}
+
+}  // namespace zarn

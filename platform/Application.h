@@ -1,0 +1,78 @@
+// The application object: owns the forms, runs the event loop and shows errors that escape event
+// handlers in the standard error message box.
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "platform/Backend.h"
+#include "platform/Component.h"
+
+namespace zarn {
+
+class TForm;
+class TTimer;
+
+class TApplication : public TComponent {
+ public:
+  explicit TApplication(TBackend& backend);
+  // Destroys the forms it owns.
+  ~TApplication() override;
+
+  void Initialize() {}
+
+  // Allocates a T, stores it in `reference`, and only then constructs it, so that the reference is
+  // valid while the form's creation event runs. The first form created is the main form.
+  template <class T>
+  void CreateForm(T*& reference) {
+    void* memory = ::operator new(sizeof(T));
+    reference = static_cast<T*>(memory);
+    try {
+      new (memory) T(this);
+    } catch (...) {
+      reference = nullptr;
+      ::operator delete(memory);
+      throw;
+    }
+    if (!mainForm_) mainForm_ = reference;
+  }
+
+  // Shows the main form and dispatches events one at a time until Terminate.
+  void Run() { Loop(kForever); }
+  // The same loop, stopping also when the backend's clock reaches now + ms (for tests and tools).
+  void RunFor(std::int64_t ms) { Loop(backend_.NowMs() + ms); }
+  void Terminate() { terminated_ = true; }
+  bool Terminated() const { return terminated_; }
+
+  TForm* MainForm() const { return mainForm_; }
+  TBackend& Backend() { return backend_; }
+  std::string Title = "zarn";
+
+  // Shows an exception's message in the error box; the program goes on.
+  void ShowException(const std::exception& error);
+
+  void RegisterTimer(TTimer* timer) { timers_.push_back(timer); }
+  void UnregisterTimer(TTimer* timer);
+
+ private:
+  void Loop(std::int64_t end);
+  void Dispatch(const TWindowEvent& event);
+  void PaintForms();
+  TTimer* DueTimer(std::int64_t now) const;
+  std::int64_t NextDue() const;
+  template <class F>
+  void Guarded(F&& f);
+
+  TBackend& backend_;
+  TForm* mainForm_ = nullptr;
+  std::vector<TTimer*> timers_;
+  bool terminated_ = false;
+};
+
+// The one application object while it exists.
+extern TApplication* Application;
+
+}  // namespace zarn

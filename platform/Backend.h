@@ -1,0 +1,64 @@
+// What the application needs from a window system: windows, input events, a clock, a way to show
+// a picture and the error message box. The SDL backend is the real one; the headless backend
+// runs the same application in tests.
+#pragma once
+
+#include <cstdint>
+#include <limits>
+#include <string>
+
+#include "platform/Bitmap.h"
+#include "platform/Types.h"
+
+namespace zarn {
+
+using TWindowId = std::uint32_t;
+
+struct TWindowEvent {
+  enum class Kind : std::uint8_t { MouseDown, MouseUp, KeyDown, Resized, CloseRequested, Exposed };
+  Kind kind = Kind::Exposed;
+  TWindowId window = 0;
+  std::int32_t x = 0, y = 0;  // mouse position in client coordinates, or the new client size
+  TMouseButton button = TMouseButton::mbLeft;
+  int clicks = 1;
+  std::uint16_t key = 0;
+  TShiftState shift = 0;
+};
+
+struct TWindowSettings {
+  std::int32_t left = 0, top = 0;     // outer top-left corner
+  std::int32_t width = 0, height = 0; // outer size
+  std::int32_t designClientWidth = 0, designClientHeight = 0;  // client size when there is no frame
+  std::string caption;                // UTF-8
+  bool stayOnTop = false;
+};
+
+inline constexpr std::int64_t kForever = std::numeric_limits<std::int64_t>::max();
+
+class TBackend {
+ public:
+  virtual ~TBackend() = default;
+
+  // Creates the window hidden, placed and sized from the settings; reports its client size.
+  virtual TWindowId CreateWindow(const TWindowSettings& settings, std::int32_t& clientWidth,
+                                 std::int32_t& clientHeight) = 0;
+  virtual void ShowWindow(TWindowId window) = 0;
+  virtual void HideWindow(TWindowId window) = 0;
+  virtual void DestroyWindow(TWindowId window) = 0;
+  virtual void SetCaption(TWindowId window, const std::string& caption) = 0;
+  virtual void SetStayOnTop(TWindowId window, bool onTop) = 0;
+  // Shows the client-area picture (TColor pixels) in the window.
+  virtual void Present(TWindowId window, const TBitmap& client) = 0;
+
+  // The next event if one is pending, without waiting.
+  virtual bool PollEvent(TWindowEvent& event) = 0;
+  // Sleeps until an event arrives (true) or the clock reaches the deadline (false).
+  virtual bool WaitEvent(std::int64_t deadlineMs, TWindowEvent& event) = 0;
+  // Milliseconds on a monotonic clock.
+  virtual std::int64_t NowMs() = 0;
+
+  // The standard error message box; returns when the user has dismissed it.
+  virtual void ShowErrorBox(const std::string& title, const std::string& message) = 0;
+};
+
+}  // namespace zarn

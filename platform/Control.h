@@ -1,0 +1,60 @@
+// A visible component placed on a form: bounds, alignment, painting and the click event.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/Component.h"
+
+namespace zarn {
+
+class TForm;
+class TBitmap;
+
+enum class TAlign : std::uint8_t { alNone, alClient };
+
+class TControl : public TComponent {
+ public:
+  explicit TControl(TComponent* owner);
+  ~TControl() override;
+
+  // The form the control sits on; set when the form loads it.
+  void SetParent(TForm* parent);
+  TForm* Parent() const { return parent_; }
+
+  std::int32_t Left() const { return left_; }
+  std::int32_t Top() const { return top_; }
+  std::int32_t Width() const { return width_; }
+  std::int32_t Height() const { return height_; }
+  void SetBounds(std::int32_t left, std::int32_t top, std::int32_t width, std::int32_t height);
+  void SetWidth(std::int32_t width) { SetBounds(left_, top_, width, height_); }
+  void SetHeight(std::int32_t height) { SetBounds(left_, top_, width_, height); }
+  TAlign Align = TAlign::alNone;
+
+  bool ContainsClientPoint(std::int32_t x, std::int32_t y) const {
+    return x >= left_ && y >= top_ && x < left_ + width_ && y < top_ + height_;
+  }
+
+  // Marks the control for repainting; the event loop repaints the form between events.
+  void Invalidate();
+
+  // Draws the control onto its form's surface. Called by the form's repaint.
+  virtual void Paint() {}
+
+  // Mouse input routed by the form. A click is a left press on the control released over it;
+  // the second press of a double-click starts none.
+  void MouseDown(TMouseButton button, int clicks);
+  void MouseUp(TMouseButton button, std::int32_t clientX, std::int32_t clientY);
+
+  TNotifyEvent OnClick;
+
+ protected:
+  // The surface that Paint draws on: the form's client area.
+  TBitmap* Surface() const;
+
+ private:
+  TForm* parent_ = nullptr;
+  std::int32_t left_ = 0, top_ = 0, width_ = 0, height_ = 0;
+  bool clickArmed_ = false;
+};
+
+}  // namespace zarn

@@ -1,0 +1,96 @@
+// A top-level window holding controls and timers, built from a form description.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "platform/Backend.h"
+#include "platform/Bitmap.h"
+#include "platform/Component.h"
+#include "platform/Control.h"
+#include "platform/FormDescription.h"
+
+namespace zarn {
+
+enum class TFormStyle : std::uint8_t { fsNormal, fsStayOnTop };
+
+// What a form class publishes to its description: where each named component goes, and the
+// handlers that events bind to by name.
+struct TPublished {
+  std::map<std::string, std::function<void(TComponent*)>> fields;
+  std::map<std::string, std::variant<TNotifyEvent, TKeyEvent>> methods;
+};
+
+class TForm : public TComponent {
+ public:
+  explicit TForm(TComponent* owner);
+  ~TForm() override;
+
+  // Reads the description: the form's settings, then each control and timer (created by class
+  // name, given its settings and bound to its handlers), then, with OldCreateOrder, OnCreate.
+  void Load(const TFormDescription& description, const TPublished& published);
+
+  std::int32_t Left() const { return settings_.left; }
+  std::int32_t Top() const { return settings_.top; }
+  std::int32_t Width() const { return settings_.width; }
+  std::int32_t Height() const { return settings_.height; }
+  std::int32_t ClientWidth() const { return clientWidth_; }
+  std::int32_t ClientHeight() const { return clientHeight_; }
+  const std::string& Caption() const { return settings_.caption; }
+  void SetCaption(const std::string& caption);
+  TColor Color = clBtnFace;
+  TFontDescription Font;
+  TFormStyle FormStyle() const { return settings_.stayOnTop ? TFormStyle::fsStayOnTop : TFormStyle::fsNormal; }
+  void SetFormStyle(TFormStyle style);
+  bool KeyPreview = false;
+  bool Visible() const { return visible_; }
+
+  TNotifyEvent OnCreate;
+  TKeyEvent OnKeyDown;
+
+  // Asks the form to close: it hides, and when it is the main form the application terminates.
+  void Close();
+
+  // The window, created on first show.
+  void Show();
+  TWindowId Window() const { return window_; }
+
+  // Input and window events from the event loop.
+  void DispatchEvent(const TWindowEvent& event);
+  // Sets the client size and lays out client-aligned controls.
+  void SetClientSize(std::int32_t width, std::int32_t height);
+
+  // Painting: the client area's picture, the repaint flag and the repaint itself.
+  TBitmap& Surface() { return *surface_; }
+  void Invalidate() { needsPaint_ = true; }
+  bool NeedsPaint() const { return needsPaint_; }
+  void PaintAndPresent();
+
+  void InsertControl(TControl* control) { controls_.push_back(control); }
+  void RemoveControl(TControl* control);
+  const std::vector<TControl*>& Controls() const { return controls_; }
+
+ private:
+  void DoKeyDown(std::uint16_t key, TShiftState shift);
+  void Realign();
+
+  TWindowSettings settings_;
+  std::int32_t clientWidth_ = 0, clientHeight_ = 0;
+  std::unique_ptr<TBitmap> surface_;
+  std::vector<TControl*> controls_;
+  TControl* mouseCapture_ = nullptr;
+  TWindowId window_ = 0;
+  bool visible_ = false;
+  bool needsPaint_ = true;
+};
+
+// Control classes that a description may name, created by class name with an owner.
+using TControlFactory = std::function<TControl*(TComponent* owner)>;
+void RegisterControlClass(const std::string& className, TControlFactory factory);
+
+}  // namespace zarn

@@ -1,0 +1,55 @@
+// A form description: the settings of a form and of the components on it, with event bindings by
+// handler name. The form reads it while it is constructed.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/Control.h"
+#include "platform/Types.h"
+
+namespace zarn {
+
+enum class TFontCharset : std::uint8_t { DEFAULT_CHARSET = 1, SHIFTJIS_CHARSET = 128 };
+
+struct TFontDescription {
+  TFontCharset Charset = TFontCharset::DEFAULT_CHARSET;
+  TColor Color = clWindowText;
+  std::int32_t Height = -11;
+  std::string Name;  // UTF-8
+  std::uint8_t Style = 0;
+};
+
+struct TControlDescription {
+  std::string Name;
+  std::string ClassName;
+  std::int32_t Left = 0, Top = 0, Width = 0, Height = 0;
+  TAlign Align = TAlign::alNone;
+  std::string OnClick;
+};
+
+struct TTimerDescription {
+  std::string Name;
+  std::uint32_t Interval = 1000;
+  bool Enabled = true;
+  std::string OnTimer;
+};
+
+struct TFormDescription {
+  std::string Name;
+  std::string ClassName;
+  std::int32_t Left = 0, Top = 0, Width = 0, Height = 0;  // outer frame
+  std::string Caption;                                  // UTF-8
+  TColor Color = clBtnFace;
+  TFontDescription Font;
+  bool OldCreateOrder = true;
+  std::string OnCreate;
+  std::string OnKeyDown;
+  std::int32_t PixelsPerInch = 96;
+  std::int32_t TextHeight = 13;
+  std::vector<TControlDescription> Controls;
+  std::vector<TTimerDescription> Timers;
+};
+
+}  // namespace zarn

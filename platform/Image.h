@@ -1,0 +1,31 @@
+// The image control: a control that shows an off-screen picture. The picture is created the first
+// time its canvas is asked for, at the control's size at that moment, and keeps that size.
+#pragma once
+
+#include <memory>
+
+#include "platform/Bitmap.h"
+#include "platform/Canvas.h"
+#include "platform/Control.h"
+
+namespace zarn {
+
+class TImage : public TControl {
+ public:
+  explicit TImage(TComponent* owner);
+  ~TImage() override;
+
+  // The picture's canvas; creates the picture on first use.
+  TCanvas& Canvas();
+  // The picture, or null while none has been created.
+  const TBitmap* Picture() const { return picture_.get(); }
+
+  // Draws the picture unscaled at the control's top-left corner.
+  void Paint() override;
+
+ private:
+  std::unique_ptr<TBitmap> picture_;
+  std::unique_ptr<TCanvas> canvas_;
+};
+
+}  // namespace zarn

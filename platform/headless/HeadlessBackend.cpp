@@ -1,0 +1,94 @@
+#include "platform/headless/HeadlessBackend.h"
+
+namespace zarn {
+
+TWindowId THeadlessBackend::CreateWindow(const TWindowSettings& settings, std::int32_t& clientWidth,
+                                         std::int32_t& clientHeight) {
+  windows_.push_back(Window{settings});
+  const bool framed = frame_.left || frame_.right || frame_.top || frame_.bottom;
+  clientWidth = framed ? settings.width - frame_.left - frame_.right : settings.designClientWidth;
+  clientHeight = framed ? settings.height - frame_.top - frame_.bottom : settings.designClientHeight;
+  return static_cast<TWindowId>(windows_.size());
+}
+
+void THeadlessBackend::DestroyWindow(TWindowId window) {
+  Window& w = windows_.at(window - 1);
+  w.visible = false;
+  w.destroyed = true;
+}
+
+void THeadlessBackend::Present(TWindowId window, const TBitmap& client) {
+  Window& w = windows_.at(window - 1);
+  w.shown = client;
+  ++w.presents;
+}
+
+bool THeadlessBackend::PollEvent(TWindowEvent& event) {
+  if (queue_.empty()) return false;
+  event = queue_.front();
+  queue_.pop_front();
+  return true;
+}
+
+bool THeadlessBackend::WaitEvent(std::int64_t deadlineMs, TWindowEvent& event) {
+  if (PollEvent(event)) return true;
+  if (deadlineMs != kForever && deadlineMs > now_) now_ = deadlineMs;
+  return false;
+}
+
+void THeadlessBackend::ShowErrorBox(const std::string& title, const std::string& message) {
+  errors_.push_back(title + ": " + message);
+}
+
+TWindowEvent THeadlessBackend::Make(TWindowEvent::Kind kind) const {
+  TWindowEvent e;
+  e.kind = kind;
+  e.window = LastWindow();
+  return e;
+}
+
+void THeadlessBackend::Press(TMouseButton button, std::int32_t x, std::int32_t y, int clicks) {
+  TWindowEvent e = Make(TWindowEvent::Kind::MouseDown);
+  e.button = button;
+  e.x = x;
+  e.y = y;
+  e.clicks = clicks;
+  Post(e);
+}
+
+void THeadlessBackend::Release(TMouseButton button, std::int32_t x, std::int32_t y) {
+  TWindowEvent e = Make(TWindowEvent::Kind::MouseUp);
+  e.button = button;
+  e.x = x;
+  e.y = y;
+  Post(e);
+}
+
+void THeadlessBackend::Click(std::int32_t x, std::int32_t y, TMouseButton button) {
+  Press(button, x, y, 1);
+  Release(button, x, y);
+}
+
+void THeadlessBackend::DoubleClick(std::int32_t x, std::int32_t y) {
+  Click(x, y);
+  Press(TMouseButton::mbLeft, x, y, 2);
+  Release(TMouseButton::mbLeft, x, y);
+}
+
+void THeadlessBackend::Key(std::uint16_t key, TShiftState shift) {
+  TWindowEvent e = Make(TWindowEvent::Kind::KeyDown);
+  e.key = key;
+  e.shift = shift;
+  Post(e);
+}
+
+void THeadlessBackend::Resize(std::int32_t clientWidth, std::int32_t clientHeight) {
+  TWindowEvent e = Make(TWindowEvent::Kind::Resized);
+  e.x = clientWidth;
+  e.y = clientHeight;
+  Post(e);
+}
+
+void THeadlessBackend::RequestClose() { Post(Make(TWindowEvent::Kind::CloseRequested)); }
+
+}  // namespace zarn

@@ -1,0 +1,64 @@
+// A window system without a display, for tests and tools: a clock that only moves when the loop
+// waits, input that the caller queues, and the last picture shown, readable pixel by pixel.
+#pragma once
+
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/Backend.h"
+
+namespace zarn {
+
+class THeadlessBackend : public TBackend {
+ public:
+  struct Window {
+    TWindowSettings settings;
+    bool visible = false;
+    bool destroyed = false;
+    std::optional<TBitmap> shown;  // the last picture presented
+    int presents = 0;
+  };
+
+  TWindowId CreateWindow(const TWindowSettings& settings, std::int32_t& clientWidth, std::int32_t& clientHeight) override;
+  void ShowWindow(TWindowId window) override { windows_.at(window - 1).visible = true; }
+  void HideWindow(TWindowId window) override { windows_.at(window - 1).visible = false; }
+  void DestroyWindow(TWindowId window) override;
+  void SetCaption(TWindowId window, const std::string& caption) override { windows_.at(window - 1).settings.caption = caption; }
+  void SetStayOnTop(TWindowId window, bool onTop) override { windows_.at(window - 1).settings.stayOnTop = onTop; }
+  void Present(TWindowId window, const TBitmap& client) override;
+  bool PollEvent(TWindowEvent& event) override;
+  // Never sleeps: a queued event comes at once; otherwise the clock jumps to the deadline.
+  bool WaitEvent(std::int64_t deadlineMs, TWindowEvent& event) override;
+  std::int64_t NowMs() override { return now_; }
+  void ShowErrorBox(const std::string& title, const std::string& message) override;
+
+  // Input, queued for the loop. Positions are in client coordinates.
+  void Post(const TWindowEvent& event) { queue_.push_back(event); }
+  void Press(TMouseButton button, std::int32_t x, std::int32_t y, int clicks = 1);
+  void Release(TMouseButton button, std::int32_t x, std::int32_t y);
+  void Click(std::int32_t x, std::int32_t y, TMouseButton button = TMouseButton::mbLeft);
+  void DoubleClick(std::int32_t x, std::int32_t y);
+  void Key(std::uint16_t key, TShiftState shift = 0);
+  void Resize(std::int32_t clientWidth, std::int32_t clientHeight);
+  void RequestClose();
+
+  // Frame extents reported for new windows (left, right, top, bottom); none by default.
+  void SetFrame(int left, int right, int top, int bottom) { frame_ = {left, right, top, bottom}; }
+
+  const Window& WindowAt(TWindowId window) const { return windows_.at(window - 1); }
+  TWindowId LastWindow() const { return static_cast<TWindowId>(windows_.size()); }
+  const std::vector<std::string>& ErrorMessages() const { return errors_; }
+
+ private:
+  TWindowEvent Make(TWindowEvent::Kind kind) const;
+
+  std::vector<Window> windows_;
+  std::deque<TWindowEvent> queue_;
+  std::vector<std::string> errors_;
+  std::int64_t now_ = 0;
+  struct { int left = 0, right = 0, top = 0, bottom = 0; } frame_;
+};
+
+}  // namespace zarn

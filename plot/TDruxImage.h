@@ -1,0 +1,15 @@
+// The plotting component as the main window places it: the three-dimensional view, nothing added.
+#pragma once
+
+#include "plot/TImageIII.h"
+
+namespace zarn {
+
+class TDruxImage : public TImageIII {
+ public:
+  explicit TDruxImage(TComponent* owner);
+  ~TDruxImage() override;
+  void Paint() override;
+};
+
+}  // namespace zarn

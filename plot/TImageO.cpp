@@ -1,0 +1,34 @@
+#include "plot/TImageO.h"
+
+namespace zarn {
+
+TImageO::TImageO(TComponent* owner) : TImage(owner) {
+  SetWidth(100);
+  SetHeight(100);
+}
+
+TImageO::~TImageO() = default;
+
+void TImageO::Paint() {
+  TImage::Paint();
+  SetOrigin(Width() / 2, Height() / 2);
+}
+
+void TImageO::SetOrigin(std::int32_t x, std::int32_t y) { FOrigin = {x, y}; }
+
+void TImageO::SetPenColor(TColor color) { Canvas().Pen.Color = color; }
+void TImageO::SetPenStyle(TPenStyle style) { Canvas().Pen.Style = style; }
+void TImageO::SetPenWidth(std::int32_t width) { Canvas().Pen.Width = width; }
+void TImageO::SetBrushColor(TColor color) { Canvas().Brush.Color = color; }
+void TImageO::SetBrushStyle(TBrushStyle style) { Canvas().Brush.Style = style; }
+
+void TImageO::Clear(TColor color) {
+  TCanvas& canvas = Canvas();
+  const TBrush saved = canvas.Brush;
+  canvas.Brush.Color = color;
+  canvas.Brush.Style = TBrushStyle::bsSolid;
+  canvas.FillRect(canvas.ClipRect());
+  canvas.Brush = saved;
+}
+
+}  // namespace zarn

@@ -1,0 +1,125 @@
+// The planar transform and circles.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "platform/FloatMath.h"
+#include "plot/TImageII.h"
+
+namespace zarn {
+namespace {
+
+TEST(PlanarTransform, IdentityAfterConstruction) {
+  TImageII image(nullptr);
+  EXPECT_EQ(image.ScaleX(), 1);
+  EXPECT_EQ(image.ScaleY(), 1);
+  EXPECT_EQ(image.Rotation(), 0);
+  EXPECT_EQ(image.RotCos(), 1);
+  EXPECT_EQ(image.RotSin(), 0);
+  EXPECT_EQ(image.OffsetX(), 0);
+  for (double v : {0.1, -3.75e-300, 1e308, 12345.678}) {
+    double tx, ty;
+    image.Transform(v, -v, tx, ty);
+    EXPECT_EQ(tx, v);
+    EXPECT_EQ(ty, -v);
+  }
+}
+
+TEST(PlanarTransform, RotationIsNotSnapped) {
+  const double halfPi = 1.5707963267948966;  // the double nearest π/2
+  const double cosHalfPi = 6.123233995736766e-17;
+  const struct { double degrees, x, y, tx, ty; } cases[] = {
+      {90, 1, 0, cosHalfPi, 1},
+      {-90, 1, 0, cosHalfPi, -1},
+      {90, 0, 1, -1, cosHalfPi},
+  };
+  ASSERT_EQ(static_cast<double>(90 * kDegToRad), halfPi);
+  for (const auto& c : cases) {
+    TImageII image(nullptr);
+    image.SetRotation(c.degrees);
+    EXPECT_EQ(image.Rotation(), c.degrees);
+    double tx, ty;
+    image.Transform(c.x, c.y, tx, ty);
+    EXPECT_DOUBLE_EQ(tx, c.tx) << c.degrees;
+    EXPECT_EQ(ty, c.ty) << c.degrees;
+  }
+}
+
+TEST(PlanarTransform, ScaleThenRotateThenShift) {
+  TImageII image(nullptr);
+  image.SetScale(2, 1);
+  image.SetRotation(30);
+  double tx, ty;
+  image.Transform(1, 0, tx, ty);
+  EXPECT_NEAR(tx, std::sqrt(3.0), 1e-15);
+  EXPECT_NEAR(ty, 1, 1e-15);
+  image.SetOffset(10, -20);  // the offset is neither scaled nor rotated
+  image.Transform(1, 0, tx, ty);
+  EXPECT_NEAR(tx, 10 + std::sqrt(3.0), 1e-14);
+  EXPECT_NEAR(ty, -19, 1e-14);
+  image.SetScale(0, 0);
+  image.Transform(123, 456, tx, ty);
+  EXPECT_EQ(tx, 10);
+  EXPECT_EQ(ty, -20);
+}
+
+TEST(PlanarTransform, OverflowAndNaNRaise) {
+  TImageII image(nullptr);
+  image.SetScale(1e300, 1);
+  double tx, ty;
+  EXPECT_THROW(image.Transform(1e300, 0, tx, ty), EOverflow);
+  EXPECT_THROW(image.SetRotation(std::nan("")), EInvalidOp);
+  EXPECT_EQ(image.Rotation(), 0);  // the failed call stored nothing
+  EXPECT_EQ(image.RotCos(), 1);
+  image.SetRotation(1e300);  // the angle is beyond 2^63 radians: cosine and sine give 0
+  EXPECT_EQ(image.RotCos(), 0);
+  EXPECT_EQ(image.RotSin(), 0);
+}
+
+// Records the pen position after every line the canvas draws.
+struct LineRecorder {
+  explicit LineRecorder(TImageII& image) {
+    image.Canvas().OnChange = [this, &image] { ends.push_back(image.Canvas().PenPos()); };
+  }
+  std::vector<TPoint> ends;
+};
+
+TEST(PlanarTransform, CircleWithTheApplicationsSettings) {
+  TImageII image(nullptr);
+  image.SetBounds(0, 0, 678, 495);
+  image.Paint();
+  image.SetScale(0.0009, 0.0009);
+  image.Clear(clBlack);
+  image.SetPenColor(clBlue);
+  LineRecorder recorder(image);
+  image.Circle(0, 0, 10000);
+  ASSERT_EQ(recorder.ends.size(), 120u);
+  EXPECT_EQ(image.Picture()->Pixel(519, 247), clBlue);  // the move's point starts the first line
+  EXPECT_EQ(recorder.ends[0], (TPoint{519, 238}));
+  EXPECT_EQ(recorder.ends[29], (TPoint{339, 67}));
+  EXPECT_EQ(recorder.ends[59], (TPoint{159, 247}));
+  EXPECT_EQ(recorder.ends[89], (TPoint{339, 427}));
+  EXPECT_EQ(recorder.ends[119], (TPoint{519, 247}));
+  recorder.ends.clear();
+  image.PlotTransformed(0, 0);
+  EXPECT_EQ(image.Picture()->Pixel(339, 247), clBlue);
+}
+
+TEST(PlanarTransform, DegenerateRadii) {
+  TImageII image(nullptr);
+  image.SetOrigin(50, 50);
+  image.Clear(clBlack);
+  LineRecorder recorder(image);
+  image.Circle(0, 0, 0);
+  ASSERT_EQ(recorder.ends.size(), 120u);
+  for (const TPoint& p : recorder.ends) EXPECT_EQ(p, (TPoint{50, 50}));
+  recorder.ends.clear();
+  image.Circle(0, 0, -2);  // starts on the opposite side and turns the same way
+  ASSERT_EQ(recorder.ends.size(), 120u);
+  EXPECT_EQ(recorder.ends[29], (TPoint{50, 90}));
+  EXPECT_EQ(recorder.ends[119], (TPoint{10, 50}));
+}
+
+}  // namespace
+}  // namespace zarn
