@@ -1,0 +1,50 @@
+#include "earth/DrawEarth.h"
+
+#include "app/Earthu.h"
+#include "earth/CoastLine.h"
+#include "platform/FloatMath.h"
+
+namespace zarn {
+
+void DrawEarth(double X, double Y, double Z) {
+  TDruxImage& image = *Form1->DruxImage1;
+  image.Clear(clBlack);
+  image.SetViewPoint(X, Y, Z);
+  image.SetCenter(0, 0, 0);
+  image.SetDirection(X, Y, Z);
+  image.SetPenStyle(TPenStyle::psSolid);
+  image.SetPenColor(clBlue);
+  image.SetBrushColor(clBlue);
+  image.SetBrushStyle(TBrushStyle::bsSolid);
+  // The outline keeps the pen width that the previous frame's last line left.
+  image.Circle(0, 0, 10000);
+  image.PlotTransformed(0, 0);
+  bool penUp = true;
+  image.SetPenColor(clOlive);
+  image.SetPenWidth(2);
+  for (const TCoastPoint& p : CoastLine) {
+    if (p.X == PenUpMark) {
+      penUp = true;
+      continue;
+    }
+    if (penUp) {
+      image.MoveTo3D(p.X, p.Y, p.Z);
+      penUp = false;
+      continue;
+    }
+    // The side of the globe, decided before any rounding: exactly on the limb counts as near.
+    const Extended d = static_cast<Extended>(p.X) * X + static_cast<Extended>(p.Y) * Y + static_cast<Extended>(p.Z) * Z;
+    if (d >= 0) {
+      image.SetPenColor(clOlive);
+      image.SetPenStyle(TPenStyle::psSolid);
+      image.SetPenWidth(2);
+    } else {
+      image.SetPenColor(clNavy);
+      image.SetPenStyle(TPenStyle::psDot);
+      image.SetPenWidth(1);
+    }
+    image.LineTo3D(p.X, p.Y, p.Z);
+  }
+}
+
+}  // namespace zarn

@@ -1,0 +1,202 @@
+#include "platform/sdl/SdlBackend.h"
+
+#include <SDL2/SDL.h>
+#include <X11/Xlib.h>
+#include <X11/Xproto.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace zarn {
+namespace {
+
+XErrorHandler previousXErrorHandler = nullptr;
+
+// SDL can be told of a BadWindow from its own wake-up message (XSendEvent) when a window is destroyed
+// while that message is in flight; Xlib's default handler would end the process for it. That one
+// error is harmless here and ignored; every other goes to the previous handler.
+int IgnoreWakeUpToDestroyedWindow(Display* display, XErrorEvent* error) {
+  if (error->error_code == BadWindow && error->request_code == X_SendEvent) return 0;
+  return previousXErrorHandler ? previousXErrorHandler(display, error) : 0;
+}
+
+}  // namespace
+
+TSdlBackend::TSdlBackend() {
+  previousXErrorHandler = XSetErrorHandler(IgnoreWakeUpToDestroyedWindow);
+  // Without this SDL puts OpenGL behind the window surface: several times the CPU and memory.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  // A click that activates the window also reaches it, as on other desktops.
+  SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  const char* noDisplay =
+      "zarn needs a graphical display, and none was found (is DISPLAY set?). "
+      "Without a desktop it can run under a virtual X server, for example: xvfb-run ./zarn";
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) throw ENoDisplay(std::string(noDisplay) + " [" + SDL_GetError() + "]");
+  const char* driver = SDL_GetCurrentVideoDriver();
+  // SDL falls back to drivers that show nothing; the program must never run unseen.
+  if (!driver || std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) {
+    SDL_Quit();
+    throw ENoDisplay(noDisplay);
+  }
+}
+
+TSdlBackend::~TSdlBackend() { SDL_Quit(); }
+
+SDL_Window* TSdlBackend::Find(TWindowId window) const { return SDL_GetWindowFromID(window); }
+
+TWindowId TSdlBackend::CreateWindow(const TWindowSettings& s, std::int32_t& clientWidth, std::int32_t& clientHeight) {
+  Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE;
+  if (s.stayOnTop) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
+  SDL_Window* w = SDL_CreateWindow(s.caption.c_str(), s.left, s.top, std::max(s.designClientWidth, 1),
+                                   std::max(s.designClientHeight, 1), flags);
+  if (!w) throw std::runtime_error(std::string("Cannot create the window: ") + SDL_GetError());
+  SDL_GetWindowSurface(w);
+  // The outer size is the description's; the client is what the window manager's frame leaves.
+  int top = 0, left = 0, bottom = 0, right = 0;
+  if (SDL_GetWindowBordersSize(w, &top, &left, &bottom, &right) == 0 && (top || left || bottom || right)) {
+    clientWidth = std::max(s.width - left - right, 1);
+    clientHeight = std::max(s.height - top - bottom, 1);
+    SDL_SetWindowSize(w, clientWidth, clientHeight);
+  } else {
+    clientWidth = std::max(s.designClientWidth, 1);
+    clientHeight = std::max(s.designClientHeight, 1);
+  }
+  SDL_PumpEvents();
+  SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+  return SDL_GetWindowID(w);
+}
+
+void TSdlBackend::ShowWindow(TWindowId window) {
+  if (SDL_Window* w = Find(window)) {
+    SDL_ShowWindow(w);
+    SDL_RaiseWindow(w);
+  }
+}
+
+void TSdlBackend::HideWindow(TWindowId window) {
+  if (SDL_Window* w = Find(window)) SDL_HideWindow(w);
+}
+
+void TSdlBackend::DestroyWindow(TWindowId window) {
+  if (SDL_Window* w = Find(window)) SDL_DestroyWindow(w);
+}
+
+void TSdlBackend::SetCaption(TWindowId window, const std::string& caption) {
+  if (SDL_Window* w = Find(window)) SDL_SetWindowTitle(w, caption.c_str());
+}
+
+void TSdlBackend::SetStayOnTop(TWindowId window, bool onTop) {
+  if (SDL_Window* w = Find(window)) SDL_SetWindowAlwaysOnTop(w, onTop ? SDL_TRUE : SDL_FALSE);
+}
+
+void TSdlBackend::Present(TWindowId window, const TBitmap& client) {
+  SDL_Window* w = Find(window);
+  if (!w) return;
+  SDL_Surface* surface = SDL_GetWindowSurface(w);
+  if (!surface) return;
+  if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+  const int width = std::min(surface->w, client.Width()), height = std::min(surface->h, client.Height());
+  const bool xrgb = surface->format->BytesPerPixel == 4 && surface->format->Rmask == 0x00FF0000 &&
+                    surface->format->Gmask == 0x0000FF00 && surface->format->Bmask == 0x000000FF;
+  for (int y = 0; y < height; ++y) {
+    const TColor* src = client.Row(y);
+    auto* dst = reinterpret_cast<Uint8*>(surface->pixels) + static_cast<std::size_t>(y) * surface->pitch;
+    if (xrgb) {
+      auto* out = reinterpret_cast<Uint32*>(dst);
+      // 0x00BBGGRR to 0x00RRGGBB: swap the red and blue bytes.
+      for (int x = 0; x < width; ++x) {
+        const TColor c = src[x];
+        out[x] = ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu);
+      }
+    } else {
+      for (int x = 0; x < width; ++x) {
+        const TColor c = src[x];
+        const Uint32 mapped = SDL_MapRGB(surface->format, c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+        std::memcpy(dst + x * surface->format->BytesPerPixel, &mapped, surface->format->BytesPerPixel);
+      }
+    }
+  }
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  SDL_UpdateWindowSurface(w);
+}
+
+bool TSdlBackend::Translate(const SDL_Event& in, TWindowEvent& out) const {
+  using Kind = TWindowEvent::Kind;
+  out = TWindowEvent{};
+  switch (in.type) {
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+      if (in.button.which == SDL_TOUCH_MOUSEID) return false;
+      switch (in.button.button) {
+        case SDL_BUTTON_LEFT: out.button = TMouseButton::mbLeft; break;
+        case SDL_BUTTON_RIGHT: out.button = TMouseButton::mbRight; break;
+        case SDL_BUTTON_MIDDLE: out.button = TMouseButton::mbMiddle; break;
+        default: return false;
+      }
+      out.kind = in.type == SDL_MOUSEBUTTONDOWN ? Kind::MouseDown : Kind::MouseUp;
+      out.window = in.button.windowID;
+      out.x = in.button.x;
+      out.y = in.button.y;
+      out.clicks = in.button.clicks;
+      return true;
+    }
+    case SDL_KEYDOWN:
+      out.kind = Kind::KeyDown;
+      out.window = in.key.windowID;
+      out.key = VirtualKeyOf(in.key.keysym.sym, in.key.keysym.scancode);
+      out.shift = ShiftStateOf(in.key.keysym.mod);
+      return true;
+    case SDL_WINDOWEVENT:
+      out.window = in.window.windowID;
+      switch (in.window.event) {
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+          out.kind = Kind::Resized;
+          out.x = in.window.data1;
+          out.y = in.window.data2;
+          return true;
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_RESTORED:
+          out.kind = Kind::Exposed;
+          return true;
+        case SDL_WINDOWEVENT_CLOSE:
+          out.kind = Kind::CloseRequested;
+          return true;
+        default: return false;
+      }
+    default: return false;
+  }
+}
+
+bool TSdlBackend::PollEvent(TWindowEvent& event) {
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+    if (Translate(e, event)) return true;
+  }
+  return false;
+}
+
+bool TSdlBackend::WaitEvent(std::int64_t deadlineMs, TWindowEvent& event) {
+  SDL_Event e;
+  for (;;) {
+    int got;
+    if (deadlineMs == kForever) {
+      got = SDL_WaitEvent(&e);
+    } else {
+      const std::int64_t left = deadlineMs - NowMs();
+      if (left <= 0) return false;
+      // Whole milliseconds, never 0: a zero timeout would spin.
+      got = SDL_WaitEventTimeout(&e, static_cast<int>(std::min<std::int64_t>(left, 1 << 30)));
+    }
+    if (got && Translate(e, event)) return true;
+    if (!got && deadlineMs != kForever && NowMs() >= deadlineMs) return false;
+  }
+}
+
+std::int64_t TSdlBackend::NowMs() { return static_cast<std::int64_t>(SDL_GetTicks64()); }
+
+void TSdlBackend::ShowErrorBox(const std::string& title, const std::string& message) {
+  SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), message.c_str(), nullptr);
+}
+
+}  // namespace zarn

@@ -1,0 +1,47 @@
+// The real window system: SDL2 shows the picture through the window surface (no OpenGL),
+// delivers input and sleeps between events.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+#include "platform/Backend.h"
+
+struct SDL_Window;
+union SDL_Event;
+
+namespace zarn {
+
+// Raised at start-up when there is no graphical display to open a window on.
+class ENoDisplay : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class TSdlBackend : public TBackend {
+ public:
+  TSdlBackend();
+  ~TSdlBackend() override;
+
+  TWindowId CreateWindow(const TWindowSettings& settings, std::int32_t& clientWidth, std::int32_t& clientHeight) override;
+  void ShowWindow(TWindowId window) override;
+  void HideWindow(TWindowId window) override;
+  void DestroyWindow(TWindowId window) override;
+  void SetCaption(TWindowId window, const std::string& caption) override;
+  void SetStayOnTop(TWindowId window, bool onTop) override;
+  void Present(TWindowId window, const TBitmap& client) override;
+  bool PollEvent(TWindowEvent& event) override;
+  bool WaitEvent(std::int64_t deadlineMs, TWindowEvent& event) override;
+  std::int64_t NowMs() override;
+  void ShowErrorBox(const std::string& title, const std::string& message) override;
+
+ private:
+  bool Translate(const SDL_Event& in, TWindowEvent& out) const;
+  SDL_Window* Find(TWindowId window) const;
+};
+
+// The virtual key code and shift state of an SDL key event.
+std::uint16_t VirtualKeyOf(int sdlKeycode, int sdlScancode);
+TShiftState ShiftStateOf(int sdlModifiers);
+
+}  // namespace zarn
