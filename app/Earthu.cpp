@@ -39,24 +39,26 @@ void TForm1::DruxImage1Click(TObject*) {
   LatitudeStep = CheckedSub(1, LatitudeStep);
 }
 
-void TForm1::Timer1Timer(TObject*) {
+TView ViewOf(std::int32_t longitude, std::int32_t latitude) {
   // Between the poles on the far side the viewer is upside down: reflect the angles and turn the
   // up vector over, so that the picture keeps tumbling the same way.
-  std::int32_t longitude = ViewLongitude, latitude = ViewLatitude;
   double upZ = 1;
-  if (ViewLatitude > 90 && ViewLatitude < 270) {
-    longitude = CheckedAdd(ViewLongitude, 180);
-    latitude = CheckedSub(180, ViewLatitude);
+  if (latitude > 90 && latitude < 270) {
+    longitude = CheckedAdd(longitude, 180);
+    latitude = CheckedSub(180, latitude);
     upZ = -1;
   }
+  // Radians as the double nearest n·π/180: the product is formed to a 64-bit significand.
   const double lambda = ToDouble(longitude * kDegToRad);
   const double theta = ToDouble(latitude * kDegToRad);
-  DruxImage1->SetUpVector(0, 0, upZ);
   const double c = ToDouble(Cos(theta));
-  const double x = ToDouble(Cos(lambda) * c);
-  const double y = ToDouble(Sin(lambda) * c);
-  const double z = ToDouble(Sin(theta));
-  DrawEarth(x, y, z);
+  return {ToDouble(Cos(lambda) * c), ToDouble(Sin(lambda) * c), ToDouble(Sin(theta)), upZ};
+}
+
+void TForm1::Timer1Timer(TObject*) {
+  const TView view = ViewOf(ViewLongitude, ViewLatitude);
+  DruxImage1->SetUpVector(0, 0, view.UpZ);
+  DrawEarth(view.X, view.Y, view.Z);
   ViewLongitude = CheckedAdd(ViewLongitude, LongitudeStep) % 360;
   ViewLatitude = CheckedAdd(ViewLatitude, LatitudeStep) % 360;
 }

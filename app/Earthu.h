@@ -32,4 +32,11 @@ extern std::int32_t ViewLatitude;
 extern std::int32_t LongitudeStep;
 extern std::int32_t LatitudeStep;
 
+// The unit vector from the globe's centre towards the viewer at (longitude, latitude), and the z of
+// the up vector: (0, 0, -1) while the viewer is upside down on the far side of the poles.
+struct TView {
+  double X, Y, Z, UpZ;
+};
+TView ViewOf(std::int32_t longitude, std::int32_t latitude);
+
 }  // namespace zarn
