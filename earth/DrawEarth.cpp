@@ -1,10 +1,27 @@
 #include "earth/DrawEarth.h"
 
+#include <cmath>
+
 #include "app/Earthu.h"
 #include "earth/CoastLine.h"
 #include "platform/FloatMath.h"
 
 namespace zarn {
+
+namespace {
+
+// The side of the globe a point lies on, from the sign of its dot product with the view vector
+// formed with a 64-bit significand: exactly on the limb counts as near. The double-precision sum
+// is within 1e-11 of it (|p| <= 10001, |view| = 1), so only a sum closer to 0 than that needs the
+// extended one.
+bool NearSide(const TCoastPoint& p, double X, double Y, double Z) {
+  const double quick = p.X * X + p.Y * Y + p.Z * Z;
+  if (std::fabs(quick) > 1e-9) return quick > 0;
+  const Extended d = static_cast<Extended>(p.X) * X + static_cast<Extended>(p.Y) * Y + static_cast<Extended>(p.Z) * Z;
+  return d >= 0;
+}
+
+}  // namespace
 
 void DrawEarth(double X, double Y, double Z) {
   TDruxImage& image = *Form1->DruxImage1;
@@ -32,9 +49,7 @@ void DrawEarth(double X, double Y, double Z) {
       penUp = false;
       continue;
     }
-    // The side of the globe, decided before any rounding: exactly on the limb counts as near.
-    const Extended d = static_cast<Extended>(p.X) * X + static_cast<Extended>(p.Y) * Y + static_cast<Extended>(p.Z) * Z;
-    if (d >= 0) {
+    if (NearSide(p, X, Y, Z)) {
       image.SetPenColor(clOlive);
       image.SetPenStyle(TPenStyle::psSolid);
       image.SetPenWidth(2);

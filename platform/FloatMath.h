@@ -3,6 +3,8 @@
 // NaN or an infinity through silently: it raises the typed error instead.
 #pragma once
 
+#include <emmintrin.h>
+
 #include <cmath>
 #include <cstdint>
 
@@ -50,8 +52,9 @@ inline constexpr Extended kTrigLimit = 9223372036854775808.0L;  // 2^63
 Extended Sin(Extended x);
 Extended Cos(Extended x);
 
-// Rounds a double to the nearest integer, ties to even. The caller keeps it within int32 range.
-inline std::int32_t RoundToInt32(double v) { return static_cast<std::int32_t>(std::nearbyint(v)); }
+// Rounds a double to the nearest integer, ties to even (the SSE rounding mode, which nothing here
+// changes). The caller keeps it within int32 range.
+inline std::int32_t RoundToInt32(double v) { return _mm_cvtsd_si32(_mm_set_sd(v)); }
 
 // 32-bit integer addition that raises instead of wrapping.
 inline std::int32_t CheckedAdd(std::int32_t a, std::int32_t b) {

@@ -9,13 +9,10 @@ TImage::TImage(TComponent* owner) : TControl(owner) {}
 
 TImage::~TImage() = default;
 
-TCanvas& TImage::Canvas() {
-  if (!canvas_) {
-    picture_ = std::make_unique<TBitmap>(Width(), Height());
-    canvas_ = std::make_unique<TCanvas>(*picture_);
-    canvas_->OnChange = [this] { Invalidate(); };
-  }
-  return *canvas_;
+void TImage::CreatePicture() {
+  picture_ = std::make_unique<TBitmap>(Width(), Height());
+  canvas_ = std::make_unique<TCanvas>(*picture_);
+  canvas_->OnChange = [this] { Invalidate(); };
 }
 
 void TImage::Paint() {

@@ -16,7 +16,10 @@ class TImage : public TControl {
   ~TImage() override;
 
   // The picture's canvas; creates the picture on first use.
-  TCanvas& Canvas();
+  TCanvas& Canvas() {
+    if (!canvas_) [[unlikely]] CreatePicture();
+    return *canvas_;
+  }
   // The picture, or null while none has been created.
   const TBitmap* Picture() const { return picture_.get(); }
 
@@ -24,6 +27,8 @@ class TImage : public TControl {
   void Paint() override;
 
  private:
+  void CreatePicture();
+
   std::unique_ptr<TBitmap> picture_;
   std::unique_ptr<TCanvas> canvas_;
 };

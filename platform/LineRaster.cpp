@@ -81,6 +81,36 @@ void Walk(const Line& l, i64 first, i64 last, Visit&& visit) {
   }
 }
 
+// The same walk over pixel addresses: visit(pixel, step). Every visited pixel must lie inside the
+// picture. Stepping by address avoids a multiplication per pixel.
+template <class Visit>
+void WalkPixels(TBitmap& bitmap, const Line& l, bool xMajor, i64 first, i64 last, Visit&& visit) {
+  const i64 twoM = 2 * l.dM, twoN = 2 * l.dN;
+  i64 q, r;
+  if (first == 0) {
+    q = 0;
+    r = l.dM;
+  } else {
+    const i128 num = i128(2) * first * l.dN + l.dM;
+    q = static_cast<i64>(num / twoM);
+    r = static_cast<i64>(num % twoM);
+  }
+  const i64 m = l.m0 + l.sm * first, n = l.n0 + l.sn * q;
+  const i64 W = bitmap.Width();
+  const i64 x = xMajor ? m : n, y = xMajor ? n : m;
+  TColor* p = bitmap.Row(static_cast<std::int32_t>(y)) + x;
+  const std::ptrdiff_t majorStep = xMajor ? l.sm : l.sm * W, minorStep = xMajor ? l.sn * W : l.sn;
+  for (i64 i = first; i <= last; ++i) {
+    visit(p, i);
+    p += majorStep;
+    r += twoN;
+    if (r >= twoM) {
+      r -= twoM;
+      p += minorStep;
+    }
+  }
+}
+
 // 16-step on/off patterns, bit k for step k.
 std::uint16_t PatternOf(TPenStyle style) {
   switch (style) {
@@ -130,8 +160,19 @@ void DrawLine(TBitmap& bitmap, std::int32_t x0, std::int32_t y0, std::int32_t x1
     if (!ok) return;
   }
 
+  const TColor c = style.Color;
   if (wide) {
-    const TColor c = style.Color;
+    // Wholly inside: the square pen is stamped without clamping.
+    if (w == 2 && x0 >= 0 && x1 >= 0 && y0 >= 0 && y1 >= 0 && x0 < W - 1 && x1 < W - 1 && y0 < H - 1 && y1 < H - 1) {
+      const std::ptrdiff_t stride = W;
+      WalkPixels(bitmap, l, xMajor, first, last, [&](TColor* p, i64) {
+        p[0] = c;
+        p[1] = c;
+        p[stride] = c;
+        p[stride + 1] = c;
+      });
+      return;
+    }
     auto stamp = [&](i64 x, i64 y) {
       const i64 left = std::max<i64>(x - a, 0), right = std::min<i64>(x + b, W - 1);
       const i64 top = std::max<i64>(y - a, 0), bottom = std::min<i64>(y + b, H - 1);
@@ -145,22 +186,18 @@ void DrawLine(TBitmap& bitmap, std::int32_t x0, std::int32_t y0, std::int32_t x1
     return;
   }
 
-  const TColor c = style.Color;
   if (style.Style == TPenStyle::psSolid) {
-    if (xMajor) Walk(l, first, last, [&](i64 m, i64 n, i64) { bitmap.Row(static_cast<std::int32_t>(n))[m] = c; });
-    else Walk(l, first, last, [&](i64 m, i64 n, i64) { bitmap.Row(static_cast<std::int32_t>(m))[n] = c; });
+    WalkPixels(bitmap, l, xMajor, first, last, [c](TColor* p, i64) { *p = c; });
     return;
   }
   const std::uint16_t pattern = PatternOf(style.Style);
   const TColor gap = style.GapColor;
   const bool fill = style.FillGaps;
-  auto put = [&](i64 x, i64 y, i64 i) {
+  WalkPixels(bitmap, l, xMajor, first, last, [&](TColor* p, i64 i) {
     const bool on = (pattern >> ((startPhase + static_cast<std::uint32_t>(i)) & 15u)) & 1u;
-    if (on) bitmap.Row(static_cast<std::int32_t>(y))[x] = c;
-    else if (fill) bitmap.Row(static_cast<std::int32_t>(y))[x] = gap;
-  };
-  if (xMajor) Walk(l, first, last, [&](i64 m, i64 n, i64 i) { put(m, n, i); });
-  else Walk(l, first, last, [&](i64 m, i64 n, i64 i) { put(n, m, i); });
+    if (on) *p = c;
+    else if (fill) *p = gap;
+  });
 }
 
 }  // namespace zarn

@@ -25,12 +25,30 @@ void TImageI::Paint() { TImageO::Paint(); }
 
 void TImageI::InitDots() { FDots = 20; }
 
+namespace {
+
+// One pixel coordinate: origin + sign · Dots · value, the product and then the sum carried to a
+// 64-bit significand and the result rounded to double, then to the nearest integer, ties to even.
+// While the product and the sum stay below 2^24, the same sum in double precision is within 1e-8
+// of that value, so wherever it is not within 1e-6 of a half-integer it rounds to the same integer;
+// only the rest (ties, far points, NaN) takes the extended path.
+std::int32_t PixelCoordinate(std::int32_t origin, int sign, std::uint16_t dots, double value) {
+  constexpr double kQuickRange = 16777216.0;  // 2^24
+  const double product = dots * value;
+  const double quick = origin + sign * product;
+  if (std::fabs(product) < kQuickRange && std::fabs(quick) < kQuickRange) {
+    const double fraction = quick - std::floor(quick);
+    if (std::fabs(fraction - 0.5) > 1e-6) return RoundToInt32(quick);
+  }
+  const Extended exact = static_cast<Extended>(dots) * value;
+  return ToPixel(ToDouble(sign > 0 ? origin + exact : origin - exact));
+}
+
+}  // namespace
+
 void TImageI::WorldToPixel(double x, double y, std::int32_t& px, std::int32_t& py) const {
-  // Product, then sum, each to a 64-bit significand; the result is rounded to double once more.
-  const double vx = ToDouble(static_cast<Extended>(FDots) * x + FOrigin.X);
-  px = ToPixel(vx);
-  const double vy = ToDouble(FOrigin.Y - static_cast<Extended>(FDots) * y);
-  py = ToPixel(vy);
+  px = PixelCoordinate(FOrigin.X, 1, FDots, x);
+  py = PixelCoordinate(FOrigin.Y, -1, FDots, y);
 }
 
 void TImageI::Plot(double x, double y) {

@@ -1,5 +1,8 @@
 #include "plot/TImageII.h"
 
+#include <cmath>
+#include <vector>
+
 #include "platform/FloatMath.h"
 
 namespace zarn {
@@ -17,12 +20,30 @@ void TImageII::InitTransform() {
 }
 
 void TImageII::Transform(double x, double y, double& tx, double& ty) const {
-  const double sx = ToDouble(static_cast<Extended>(x) * FScaleX);
-  const double sy = ToDouble(static_cast<Extended>(y) * FScaleY);
-  const double rx = ToDouble(static_cast<Extended>(sx) * FRotCos - static_cast<Extended>(sy) * FRotSin);
-  const double ry = ToDouble(static_cast<Extended>(sx) * FRotSin + static_cast<Extended>(sy) * FRotCos);
-  tx = ToDouble(static_cast<Extended>(rx) + FOffsetX);
-  ty = ToDouble(static_cast<Extended>(ry) + FOffsetY);
+  // Each step in extended precision, rounded to double as it is stored. A NaN or infinity at any
+  // step carries through to the end, so the steps are checked only when the result is not finite:
+  // then they are worked out again one by one, to raise the error that the first failing step would.
+  const double sx = static_cast<double>(static_cast<Extended>(x) * FScaleX);
+  const double sy = static_cast<double>(static_cast<Extended>(y) * FScaleY);
+  if (FRotSin == 0 && (FRotCos == 1 || FRotCos == -1) && FOffsetX == 0 && FOffsetY == 0) {
+    // No turn and no shift (the application's case): every product and sum of these two steps is
+    // exact, so double arithmetic gives the extended result bit for bit, signed zeros included.
+    tx = (sx * FRotCos - sy * FRotSin) + FOffsetX;
+    ty = (sx * FRotSin + sy * FRotCos) + FOffsetY;
+  } else {
+    const double rx = static_cast<double>(static_cast<Extended>(sx) * FRotCos - static_cast<Extended>(sy) * FRotSin);
+    const double ry = static_cast<double>(static_cast<Extended>(sx) * FRotSin + static_cast<Extended>(sy) * FRotCos);
+    tx = static_cast<double>(static_cast<Extended>(rx) + FOffsetX);
+    ty = static_cast<double>(static_cast<Extended>(ry) + FOffsetY);
+  }
+  if (!std::isfinite(tx) || !std::isfinite(ty)) [[unlikely]] {
+    const double csx = ToDouble(static_cast<Extended>(x) * FScaleX);
+    const double csy = ToDouble(static_cast<Extended>(y) * FScaleY);
+    const double crx = ToDouble(static_cast<Extended>(csx) * FRotCos - static_cast<Extended>(csy) * FRotSin);
+    const double cry = ToDouble(static_cast<Extended>(csx) * FRotSin + static_cast<Extended>(csy) * FRotCos);
+    tx = ToDouble(static_cast<Extended>(crx) + FOffsetX);
+    ty = ToDouble(static_cast<Extended>(cry) + FOffsetY);
+  }
 }
 
 void TImageII::SetOffset(double x, double y) {
@@ -60,13 +81,35 @@ void TImageII::LineToTransformed(double x, double y) {
   LineTo(x, y);
 }
 
+namespace {
+
+// The angles that Circle steps through never change, so neither do their cosines and sines: they are
+// worked out once, exactly as the loop would, and kept.
+struct TCircleAngles {
+  std::vector<Extended> cos, sin;
+  TCircleAngles() {
+    double a = 0;
+    do {
+      a = ToDouble(a + kPiOver60);
+      cos.push_back(Cos(a));
+      sin.push_back(Sin(a));
+    } while (!(a > kTwoPi));
+  }
+};
+
+const TCircleAngles& CircleAngles() {
+  static const TCircleAngles angles;
+  return angles;
+}
+
+}  // namespace
+
 void TImageII::Circle(double centerX, double centerY, double radius) {
+  const TCircleAngles& angles = CircleAngles();
   MoveToTransformed(ToDouble(static_cast<Extended>(centerX) + radius), centerY);
-  double a = 0;
-  do {
-    a = ToDouble(a + kPiOver60);
-    LineToTransformed(ToDouble(centerX + radius * Cos(a)), ToDouble(centerY + radius * Sin(a)));
-  } while (!(a > kTwoPi));
+  for (std::size_t k = 0; k < angles.cos.size(); ++k) {
+    LineToTransformed(ToDouble(centerX + radius * angles.cos[k]), ToDouble(centerY + radius * angles.sin[k]));
+  }
 }
 
 }  // namespace zarn

@@ -131,6 +131,15 @@ void TImageIII::WorldToCamera(double x, double y, double z, double& cx, double& 
 }
 
 void TImageIII::Project(double x, double y, double z, double& u, double& v) const {
+  // Double arithmetic per point; only a result that is not finite is worked out again step by step
+  // in extended precision, to raise the error that the first failing step would.
+  const double dx = x - FCenter.X, dy = y - FCenter.Y, dz = z - FCenter.Z;
+  u = FProjection[0][0] * dx + FProjection[1][0] * dy + FProjection[2][0] * dz;
+  v = FProjection[0][1] * dx + FProjection[1][1] * dy + FProjection[2][1] * dz;
+  if (!std::isfinite(u) || !std::isfinite(v)) [[unlikely]] ProjectExtended(x, y, z, u, v);
+}
+
+void TImageIII::ProjectExtended(double x, double y, double z, double& u, double& v) const {
   const double dx = ToDouble(static_cast<Extended>(x) - FCenter.X);
   const double dy = ToDouble(static_cast<Extended>(y) - FCenter.Y);
   const double dz = ToDouble(static_cast<Extended>(z) - FCenter.Z);

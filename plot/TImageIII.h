@@ -26,8 +26,8 @@ class TImageIII : public TImageII {
   void SetViewPoint(double x, double y, double z);
 
   void WorldToCamera(double x, double y, double z, double& cx, double& cy, double& cz) const;
-  // Three subtractions and six multiply-adds: no division, root, test or allocation per point
-  // beyond the one check that the result is finite.
+  // Three subtractions and six multiply-adds in double precision: no division, root, test or
+  // allocation per point beyond the one check that the result is finite.
   void Project(double x, double y, double z, double& u, double& v) const;
   void MoveTo3D(double x, double y, double z);
   void LineTo3D(double x, double y, double z);
@@ -47,6 +47,7 @@ class TImageIII : public TImageII {
   void InitView();
   void BuildMatrix();
   void RotateRows(int p, int q, double a, double b);
+  void ProjectExtended(double x, double y, double z, double& u, double& v) const;
   void UpdateProjection();
   // Runs `change`; if it raises, every field of the view is put back as it was.
   template <class F>

@@ -16,12 +16,6 @@ void TImageO::Paint() {
 
 void TImageO::SetOrigin(std::int32_t x, std::int32_t y) { FOrigin = {x, y}; }
 
-void TImageO::SetPenColor(TColor color) { Canvas().Pen.Color = color; }
-void TImageO::SetPenStyle(TPenStyle style) { Canvas().Pen.Style = style; }
-void TImageO::SetPenWidth(std::int32_t width) { Canvas().Pen.Width = width; }
-void TImageO::SetBrushColor(TColor color) { Canvas().Brush.Color = color; }
-void TImageO::SetBrushStyle(TBrushStyle style) { Canvas().Brush.Style = style; }
-
 void TImageO::Clear(TColor color) {
   TCanvas& canvas = Canvas();
   const TBrush saved = canvas.Brush;

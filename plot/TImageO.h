@@ -19,11 +19,11 @@ class TImageO : public TImage {
   void SetOrigin(std::int32_t x, std::int32_t y);
   TPoint Origin() const { return FOrigin; }
 
-  void SetPenColor(TColor color);
-  void SetPenStyle(TPenStyle style);
-  void SetPenWidth(std::int32_t width);
-  void SetBrushColor(TColor color);
-  void SetBrushStyle(TBrushStyle style);
+  void SetPenColor(TColor color) { Canvas().Pen.Color = color; }
+  void SetPenStyle(TPenStyle style) { Canvas().Pen.Style = style; }
+  void SetPenWidth(std::int32_t width) { Canvas().Pen.Width = width; }
+  void SetBrushColor(TColor color) { Canvas().Brush.Color = color; }
+  void SetBrushStyle(TBrushStyle style) { Canvas().Brush.Style = style; }
   // Fills the clip rectangle with `color`; the brush is left as it was.
   void Clear(TColor color);
 

@@ -1,0 +1,97 @@
+// The plotting component's per-point path and a whole frame against a bare clear.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+
+#include "app/Earthu.h"
+#include "earth/CoastLine.h"
+#include "earth/DrawEarth.h"
+#include "platform/Application.h"
+#include "platform/headless/HeadlessBackend.h"
+#include "plot/TDruxImage.h"
+
+namespace zarn {
+namespace {
+
+// A component as the application sets it up for its first frame.
+void FirstFrameView(TDruxImage& image) {
+  image.SetBounds(0, 0, 678, 495);
+  image.Paint();
+  image.SetScale(0.0009, 0.0009);
+  const TView v = ViewOf(135, 37);
+  image.SetUpVector(0, 0, 1);
+  image.SetViewPoint(v.X, v.Y, v.Z);
+  image.SetCenter(0, 0, 0);
+  image.SetDirection(v.X, v.Y, v.Z);
+}
+
+void BM_ProjectPerPoint(benchmark::State& state) {
+  TDruxImage image(nullptr);
+  FirstFrameView(image);
+  for (auto _ : state) {
+    for (const TCoastPoint& p : CoastLine) {
+      double u, v;
+      image.Project(p.X, p.Y, p.Z, u, v);
+      benchmark::DoNotOptimize(u);
+      benchmark::DoNotOptimize(v);
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * kCoastLineRecords);
+}
+BENCHMARK(BM_ProjectPerPoint);
+
+void BM_943PointsThroughAllLayers(benchmark::State& state) {
+  TDruxImage image(nullptr);
+  FirstFrameView(image);
+  image.Clear(clBlack);
+  image.SetPenColor(clOlive);
+  image.SetPenWidth(2);
+  for (auto _ : state) {
+    bool penUp = true;
+    for (const TCoastPoint& p : CoastLine) {
+      if (p.X == PenUpMark) {
+        penUp = true;
+      } else if (penUp) {
+        image.MoveTo3D(p.X, p.Y, p.Z);
+        penUp = false;
+      } else {
+        image.LineTo3D(p.X, p.Y, p.Z);
+      }
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * 943);
+}
+BENCHMARK(BM_943PointsThroughAllLayers);
+
+// One frame and a bare clear of the same 678 x 495 picture, timed side by side in one run.
+void BM_FrameAgainstClear(benchmark::State& state) {
+  THeadlessBackend backend;
+  TApplication app(backend);
+  app.CreateForm(Form1);
+  app.RunFor(50);
+  TDruxImage& image = *Form1->DruxImage1;
+  const TView v = ViewOf(135, 37);
+  using Clock = std::chrono::steady_clock;
+  Clock::duration clear{}, frame{};
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    image.Clear(clBlack);
+    const auto t1 = Clock::now();
+    image.SetUpVector(0, 0, v.UpZ);
+    DrawEarth(v.X, v.Y, v.Z);
+    const auto t2 = Clock::now();
+    clear += t1 - t0;
+    frame += t2 - t1;
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["clear_us"] = std::chrono::duration<double, std::micro>(clear).count() / n;
+  state.counters["frame_us"] = std::chrono::duration<double, std::micro>(frame).count() / n;
+  state.counters["frame_per_clear"] = static_cast<double>(frame.count()) / static_cast<double>(clear.count());
+  Form1 = nullptr;
+}
+BENCHMARK(BM_FrameAgainstClear)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace zarn
+
+BENCHMARK_MAIN();
