@@ -1,10 +1,12 @@
 #include "platform/sdl/SdlBackend.h"
 
 #include <SDL2/SDL.h>
+#include <SDL2/SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 namespace zarn {
@@ -32,7 +34,12 @@ TSdlBackend::TSdlBackend() {
   const char* noDisplay =
       "zarn needs a graphical display, and none was found (is DISPLAY set?). "
       "Without a desktop it can run under a virtual X server, for example: xvfb-run ./zarn";
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) throw ENoDisplay(std::string(noDisplay) + " [" + SDL_GetError() + "]");
+  // With an X display named, use it and nothing else, so that a failure says why.
+  const char* display = std::getenv("DISPLAY");
+  if (display && *display && !std::getenv("SDL_VIDEODRIVER")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    throw ENoDisplay(std::string(noDisplay) + " [" + (display ? display : "") + ": " + SDL_GetError() + "]");
+  }
   const char* driver = SDL_GetCurrentVideoDriver();
   // SDL falls back to drivers that show nothing; the program must never run unseen.
   if (!driver || std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) {
@@ -52,26 +59,41 @@ TWindowId TSdlBackend::CreateWindow(const TWindowSettings& s, std::int32_t& clie
                                    std::max(s.designClientHeight, 1), flags);
   if (!w) throw std::runtime_error(std::string("Cannot create the window: ") + SDL_GetError());
   SDL_GetWindowSurface(w);
-  // The outer size is the description's; the client is what the window manager's frame leaves.
-  int top = 0, left = 0, bottom = 0, right = 0;
-  if (SDL_GetWindowBordersSize(w, &top, &left, &bottom, &right) == 0 && (top || left || bottom || right)) {
-    clientWidth = std::max(s.width - left - right, 1);
-    clientHeight = std::max(s.height - top - bottom, 1);
-    SDL_SetWindowSize(w, clientWidth, clientHeight);
-  } else {
-    clientWidth = std::max(s.designClientWidth, 1);
-    clientHeight = std::max(s.designClientHeight, 1);
-  }
+  FitToFrame(w, s);
   SDL_PumpEvents();
   SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+  SDL_GetWindowSize(w, &clientWidth, &clientHeight);
+  outer_[SDL_GetWindowID(w)] = s;
   return SDL_GetWindowID(w);
 }
 
+bool TSdlBackend::FitToFrame(SDL_Window* w, const TWindowSettings& s) {
+  // The outer size is the description's; the client is what the window manager's frame leaves.
+  int top = 0, left = 0, bottom = 0, right = 0;
+  if (SDL_GetWindowBordersSize(w, &top, &left, &bottom, &right) != 0 || (!top && !left && !bottom && !right)) return false;
+  const int width = std::max(s.width - left - right, 1), height = std::max(s.height - top - bottom, 1);
+  int current = 0, currentHeight = 0;
+  SDL_GetWindowSize(w, &current, &currentHeight);
+  if (current != width || currentHeight != height) SDL_SetWindowSize(w, width, height);
+  return true;
+}
+
 void TSdlBackend::ShowWindow(TWindowId window) {
-  if (SDL_Window* w = Find(window)) {
-    SDL_ShowWindow(w);
-    SDL_RaiseWindow(w);
-  }
+  SDL_Window* w = Find(window);
+  if (!w) return;
+  SDL_ShowWindow(w);
+  SDL_RaiseWindow(w);
+  // A window manager frames the window when it is mapped; once its frame is known, the client is
+  // sized so that the frame has the description's outer size. The size change reaches the form as
+  // an ordinary resize event.
+  const auto it = outer_.find(window);
+  if (it == outer_.end() || !WindowManagerRunning(w)) return;
+  const std::int64_t end = NowMs() + 1000;
+  do {
+    SDL_PumpEvents();
+    if (FitToFrame(w, it->second)) return;
+    SDL_Delay(5);
+  } while (NowMs() < end);
 }
 
 void TSdlBackend::HideWindow(TWindowId window) {
@@ -79,7 +101,25 @@ void TSdlBackend::HideWindow(TWindowId window) {
 }
 
 void TSdlBackend::DestroyWindow(TWindowId window) {
+  outer_.erase(window);
   if (SDL_Window* w = Find(window)) SDL_DestroyWindow(w);
+}
+
+bool TSdlBackend::WindowManagerRunning(SDL_Window* w) const {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(w, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+  Display* display = info.info.x11.display;
+  const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
+  if (check == None) return false;
+  Atom type = None;
+  int format = 0;
+  unsigned long items = 0, after = 0;
+  unsigned char* data = nullptr;
+  const int status = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, AnyPropertyType,
+                                        &type, &format, &items, &after, &data);
+  if (data) XFree(data);
+  return status == Success && items > 0;
 }
 
 void TSdlBackend::SetCaption(TWindowId window, const std::string& caption) {

@@ -2,6 +2,7 @@
 // delivers input and sleeps between events.
 #pragma once
 
+#include <map>
 #include <stdexcept>
 #include <string>
 
@@ -38,6 +39,12 @@ class TSdlBackend : public TBackend {
  private:
   bool Translate(const SDL_Event& in, TWindowEvent& out) const;
   SDL_Window* Find(TWindowId window) const;
+  // Sizes the client so that the window manager's frame has the outer size; false while the frame
+  // is not known.
+  bool FitToFrame(SDL_Window* window, const TWindowSettings& settings);
+  bool WindowManagerRunning(SDL_Window* window) const;
+
+  std::map<TWindowId, TWindowSettings> outer_;
 };
 
 // The virtual key code and shift state of an SDL key event.

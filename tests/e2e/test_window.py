@@ -1,0 +1,187 @@
+"""The real program in a real X server, driven and inspected from outside as a person would.
+
+usage: test_window.py ZARN ZARN_FRAMES
+"""
+
+import os
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from xsession import Display, Picture, shift_between  # noqa: E402
+
+ZARN = FRAMES = None
+
+CAPTION = ("\u3000" * 10 + "Zarn\u3000\uff08\u753b\u9762\u3092\u30af\u30ea\u30c3\u30af\u3059\u308b\u3068"
+           "\u56de\u8ee2\u65b9\u5411\u3092\u5909\u66f4\u3057\u307e\u3059\uff09")
+BLACK, BLUE, OLIVE, NAVY, BTNFACE = (0, 0, 0), (0, 0, 255), (128, 128, 0), (0, 0, 128), (240, 240, 240)
+CENTRAL = (189, 97, 489, 397)  # the middle of the globe, in client coordinates
+RIM = ((519, 247), (159, 247), (339, 67), (339, 427))  # points of the outline circle
+
+
+def globe_shown(picture):
+    """The outline circle is there, centred on the client area: at least three of its four extreme
+    points are blue (a coast line may cross one)."""
+    cx, cy = picture.width // 2, picture.height // 2
+    return sum(picture.pixel(x - 339 + cx, y - 247 + cy) == BLUE for x, y in RIM) >= 3
+
+
+def motion(program, seconds=0.6):
+    """How the near-side coast moves over `seconds`: (dx, dy) in pixels."""
+    before = program.client().mask(OLIVE, CENTRAL)
+    time.sleep(seconds)
+    after = program.client().mask(OLIVE, CENTRAL)
+    return shift_between(before, after)
+
+
+class WithoutWindowManager(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.display = Display()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.display.close()
+
+    def start(self):
+        program = self.display.launch(ZARN)
+        self.addCleanup(program.stop)
+        program.find_window()
+        return program
+
+    def test_window_settings(self):
+        p = self.start()
+        self.assertEqual(p.geometry(), (363, 107, 678, 495))
+        name = p.display.run("xprop", "-id", p.window, "-notype", "_NET_WM_NAME")
+        self.assertEqual(name.split("=", 1)[1].strip(), '"' + CAPTION + '"')
+        self.assertIn("_NET_WM_STATE_ABOVE", p.prop("_NET_WM_STATE"))
+
+    def test_globe_appears_centred_and_turns_left_to_right(self):
+        p = self.start()
+        Display.wait_for(lambda: globe_shown(p.client()), 5, "no globe")
+        shot = p.client()
+        for x, y in ((5, 5), (672, 5), (5, 489), (672, 489), (339, 30), (560, 247)):
+            self.assertEqual(shot.pixel(x, y), BLACK, (x, y))
+        self.assertTrue(shot.mask(OLIVE, (0, 0, 678, 495)))
+        self.assertTrue(shot.mask(NAVY, (0, 0, 678, 495)))
+        dx, dy = motion(p)
+        self.assertGreater(dx, max(4, abs(dy)), "the surface moves left to right")
+
+    def test_left_click_switches_to_tumbling_and_other_buttons_do_nothing(self):
+        p = self.start()
+        Display.wait_for(lambda: globe_shown(p.client()), 5, "no globe")
+        p.click(339, 300, button=3)
+        p.click(339, 300, button=2)
+        dx, dy = motion(p)
+        self.assertGreater(dx, max(4, abs(dy)), "right and middle clicks change nothing")
+        p.click(339, 300)
+        dx, dy = motion(p)
+        self.assertGreater(dy, max(4, abs(dx)), "a left click makes the surface move downwards")
+        self.assertIsNone(p.process.poll())
+
+    def test_double_click_switches_once(self):
+        p = self.start()
+        Display.wait_for(lambda: globe_shown(p.client()), 5, "no globe")
+        p.click(339, 300, repeat=2)
+        dx, dy = motion(p)
+        self.assertGreater(dy, max(4, abs(dx)), "one switch: tumbling, the surface moves downwards")
+
+    def test_keys_close_the_window_and_tab_does_not(self):
+        p = self.start()
+        p.key("Tab")
+        time.sleep(0.3)
+        self.assertIsNone(p.process.poll(), "Tab must leave the window open")
+        p.key("a")
+        self.assertEqual(p.wait_exit(), 0)
+        for key in ("Escape", "Return", "Up", "F10", "Shift_L", "Control_L", "Alt_L"):
+            with self.subTest(key=key):
+                q = self.start()
+                q.key(key)
+                self.assertEqual(q.wait_exit(), 0, key)
+
+    def test_window_colour_beyond_the_picture(self):
+        p = self.start()
+        Display.wait_for(lambda: globe_shown(p.client()), 5, "no globe")
+        p.display.run("xdotool", "windowsize", "--sync", p.window, "800", "600", check=True)
+        time.sleep(0.3)
+        shot = p.client()
+        self.assertEqual((shot.width, shot.height), (800, 600))
+        self.assertEqual(shot.pixel(700, 550), BTNFACE)  # the picture keeps its first size
+        self.assertTrue(globe_shown(shot))  # the globe follows the centre
+        self.assertIsNone(p.process.poll())
+
+    def test_screen_shows_exactly_the_exported_frame(self):
+        p = self.start()
+        Display.wait_for(lambda: globe_shown(p.client()), 5, "no globe")
+        shot = p.client()
+        elapsed_ticks = 80
+        with tempfile.TemporaryDirectory() as d:
+            subprocess.run([FRAMES, "--save-each", os.path.join(d, "%03d.png"), "--ticks", str(elapsed_ticks)],
+                           check=True, timeout=120)
+            for n in range(1, elapsed_ticks + 1):
+                frame = Picture.from_png(os.path.join(d, "%03d.png" % n))
+                if frame.rgb == shot.rgb:
+                    return
+            shot.save(os.path.join(tempfile.gettempdir(), "zarn-e2e-screen.ppm"))
+        self.fail("the screen matches none of the exported frames (saved zarn-e2e-screen.ppm)")
+
+
+class WithWindowManager(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.display = Display(window_manager=True)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.display.close()
+
+    def test_frame_position_size_and_staying_on_top(self):
+        p = self.display.launch(ZARN)
+        self.addCleanup(p.stop)
+        p.find_window()
+        Display.wait_for(lambda: "_NET_FRAME_EXTENTS(CARDINAL)" in p.prop("_NET_FRAME_EXTENTS"), 5, "no frame")
+        left, right, top, bottom = [int(v) for v in p.prop("_NET_FRAME_EXTENTS").split("=")[1].split(",")]
+        Display.wait_for(lambda: p.geometry()[2:] == (694 - left - right, 533 - top - bottom), 5,
+                         f"client size {p.geometry()} for extents {(left, right, top, bottom)}")
+        x, y, w, h = p.geometry()
+        self.assertEqual((x - left, y - top, w + left + right, h + top + bottom), (363, 107, 694, 533))
+
+        other = self.display.launch("xlogo", "-geometry", "600x500+380+120")
+        self.addCleanup(other.stop)
+        other.find_window(window_class="xlogo")
+        self.display.run("xdotool", "windowactivate", "--sync", other.window)
+        time.sleep(0.5)
+        active = self.display.run("xdotool", "getactivewindow").strip()
+        self.assertEqual(active, other.window)
+        stacking = self.display.run("xprop", "-root", "_NET_CLIENT_LIST_STACKING").split("#")[1]
+        order = [int(v, 16) for v in stacking.replace(" ", "").split(",")]
+        self.assertGreater(order.index(int(p.window)), order.index(int(other.window)),
+                           "zarn must stay above the active window")
+        self.assertTrue(globe_shown(p.client()))
+
+    def test_keys_close_with_a_window_manager(self):
+        for key in ("a", "F10", "Alt_L"):
+            with self.subTest(key=key):
+                p = self.display.launch(ZARN)
+                self.addCleanup(p.stop)
+                p.find_window()
+                Display.wait_for(lambda: globe_shown(p.client()), 5, "no globe")
+                p.key(key)
+                self.assertEqual(p.wait_exit(), 0, key)
+
+
+class WithoutDisplay(unittest.TestCase):
+    def test_refuses_to_run_unseen(self):
+        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+        r = subprocess.run([ZARN], env=env, capture_output=True, text=True, timeout=10)
+        self.assertNotEqual(r.returncode, 0)
+        self.assertIn("needs a graphical display", r.stderr)
+        self.assertIn("xvfb-run", r.stderr)
+
+
+if __name__ == "__main__":
+    ZARN, FRAMES = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    unittest.main(argv=[sys.argv[0], "-v"] + sys.argv[3:])

@@ -1,0 +1,206 @@
+"""A virtual X display for testing the real window: Xvfb, an optional window manager, the
+program under test, and what a person would do and see (clicks, keys, screenshots)."""
+
+import os
+import shutil
+import subprocess
+import tempfile
+import time
+
+OPENBOX_CONFIG = """<?xml version="1.0"?>
+<openbox_config xmlns="http://openbox.org/3.4/rc">
+  <focus><focusNew>yes</focusNew><followMouse>no</followMouse></focus>
+  <placement><policy>Smart</policy></placement>
+  <keyboard></keyboard>
+  <mouse></mouse>
+</openbox_config>
+"""
+
+
+class Display:
+    """An Xvfb server, started on a free display number, with an optional openbox."""
+
+    def __init__(self, window_manager=False):
+        self.tmp = tempfile.mkdtemp(prefix="zarn-e2e-")
+        self.log = open(os.path.join(self.tmp, "xvfb.log"), "w")
+        read_fd, write_fd = os.pipe()
+        self.xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"],
+            pass_fds=(write_fd,), stdout=self.log, stderr=self.log)
+        os.close(write_fd)
+        with os.fdopen(read_fd) as f:
+            number = f.readline().strip()
+        if not number:
+            raise RuntimeError("Xvfb did not start")
+        self.name = ":" + number
+        self.env = dict(os.environ, DISPLAY=self.name)
+        self.wm = None
+        if window_manager:
+            config = os.path.join(self.tmp, "rc.xml")
+            with open(config, "w") as f:
+                f.write(OPENBOX_CONFIG)
+            self.wm = subprocess.Popen(["openbox", "--config-file", config], env=self.env,
+                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            self.wait_for(lambda: "_NET_SUPPORTING_WM_CHECK(WINDOW)" in self.run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK"),
+                          10, "openbox did not start")
+
+    def close(self):
+        for p in (self.wm, self.xvfb):
+            if p:
+                p.terminate()
+                try:
+                    p.wait(5)
+                except subprocess.TimeoutExpired:
+                    p.kill()
+        self.log.close()
+        shutil.rmtree(self.tmp, ignore_errors=True)
+
+    def run(self, *args, check=False):
+        r = subprocess.run(list(args), env=self.env, capture_output=True, text=True, timeout=30)
+        if check and r.returncode != 0:
+            raise RuntimeError(f"{args} failed: {r.stderr}")
+        return r.stdout
+
+    @staticmethod
+    def wait_for(predicate, seconds, message):
+        end = time.time() + seconds
+        while time.time() < end:
+            if predicate():
+                return
+            time.sleep(0.05)
+        raise AssertionError(message)
+
+    def launch(self, program, *args):
+        return Program(self, subprocess.Popen([program, *args], env=self.env, stdout=subprocess.PIPE,
+                                              stderr=subprocess.PIPE))
+
+    def screenshot(self, window=None):
+        """The screen, or one window's area, as a Picture."""
+        xwd = ["xwd", "-silent"] + (["-id", window] if window else ["-root"])
+        raw = subprocess.run(xwd, env=self.env, capture_output=True, timeout=30, check=True).stdout
+        ppm = subprocess.run(["convert", "xwd:-", "-depth", "8", "ppm:-"], input=raw, capture_output=True, timeout=30,
+                             check=True).stdout
+        return Picture.from_ppm(ppm)
+
+
+class Program:
+    """A running program and its window."""
+
+    def __init__(self, display, process):
+        self.display = display
+        self.process = process
+        self.window = None
+
+    def find_window(self, seconds=10, window_class=None):
+        """The program's visible window, found by its process (or, for programs that do not name
+        their process on the window, by its class)."""
+        end = time.time() + seconds
+        by = ["--class", window_class] if window_class else ["--pid", str(self.process.pid)]
+        while time.time() < end:
+            out = self.display.run("xdotool", "search", "--onlyvisible", *by)
+            ids = out.split()
+            if ids:
+                self.window = ids[-1]
+                return self.window
+            if self.process.poll() is not None:
+                with open(self.display.log.name) as log:
+                    xvfb = log.read()[-2000:]
+                raise AssertionError(f"program ended with {self.process.returncode}: {self.process.stderr.read()}"
+                                     f"\nXvfb alive: {self.display.xvfb.poll() is None}\nXvfb log: {xvfb}")
+            time.sleep(0.05)
+        raise AssertionError("no window appeared")
+
+    def geometry(self):
+        """(x, y, width, height) of the client area on the screen."""
+        info = self.display.run("xwininfo", "-id", self.window)
+        values = {}
+        for line in info.splitlines():
+            line = line.strip()
+            for key in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"):
+                if line.startswith(key + ":"):
+                    values[key] = int(line.split(":")[1])
+        return (values["Absolute upper-left X"], values["Absolute upper-left Y"], values["Width"], values["Height"])
+
+    def prop(self, name):
+        return self.display.run("xprop", "-id", self.window, name)
+
+    def client(self):
+        """The client area as the screen shows it."""
+        x, y, w, h = self.geometry()
+        return self.display.screenshot().crop(x, y, w, h)
+
+    def click(self, x, y, button=1, repeat=1):
+        self.display.run("xdotool", "mousemove", "--window", self.window, str(x), str(y), check=True)
+        self.display.run("xdotool", "click", "--repeat", str(repeat), "--delay", "80", str(button), check=True)
+
+    def key(self, name):
+        self.display.run("xdotool", "windowfocus", "--sync", self.window)
+        self.display.run("xdotool", "key", name, check=True)
+
+    def wait_exit(self, seconds=5):
+        try:
+            return self.process.wait(seconds)
+        except subprocess.TimeoutExpired:
+            return None
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+
+
+class Picture:
+    def __init__(self, width, height, rgb):
+        self.width, self.height, self.rgb = width, height, rgb
+
+    @staticmethod
+    def from_ppm(data):
+        fields, i = [], 0
+        while len(fields) < 4:
+            while data[i:i + 1].isspace():
+                i += 1
+            if data[i:i + 1] == b"#":
+                i = data.index(b"\n", i)
+                continue
+            j = i
+            while not data[j:j + 1].isspace():
+                j += 1
+            fields.append(data[i:j])
+            i = j
+        i += 1
+        if fields[0] != b"P6" or fields[3] != b"255":
+            raise ValueError("unexpected PPM header %r" % fields)
+        w, h = int(fields[1]), int(fields[2])
+        return Picture(w, h, data[i:i + 3 * w * h])
+
+    @staticmethod
+    def from_png(path):
+        ppm = subprocess.run(["convert", path, "-depth", "8", "ppm:-"], capture_output=True, timeout=30, check=True).stdout
+        return Picture.from_ppm(ppm)
+
+    def pixel(self, x, y):
+        k = 3 * (y * self.width + x)
+        return tuple(self.rgb[k:k + 3])
+
+    def crop(self, x, y, w, h):
+        rows = [self.rgb[3 * ((y + r) * self.width + x):3 * ((y + r) * self.width + x + w)] for r in range(h)]
+        return Picture(w, h, b"".join(rows))
+
+    def mask(self, colour, box):
+        x0, y0, x1, y1 = box
+        return {(x, y) for y in range(y0, y1) for x in range(x0, x1) if self.pixel(x, y) == colour}
+
+    def save(self, path):
+        with open(path, "wb") as f:
+            f.write(b"P6 %d %d 255\n" % (self.width, self.height) + self.rgb)
+
+
+def shift_between(before, after, max_shift=40):
+    """The (dx, dy) that best carries the set of points `before` onto `after`."""
+    best, best_score = (0, 0), -1
+    for dy in range(-max_shift, max_shift + 1, 2):
+        for dx in range(-max_shift, max_shift + 1, 2):
+            score = sum(1 for (x, y) in before if (x + dx, y + dy) in after)
+            if score > best_score:
+                best, best_score = (dx, dy), score
+    return best
