@@ -63,7 +63,8 @@ void BM_943PointsThroughAllLayers(benchmark::State& state) {
 }
 BENCHMARK(BM_943PointsThroughAllLayers);
 
-// One frame and a bare clear of the same 678 x 495 picture, timed side by side in one run.
+// Frames in a row, as the program draws them, against a bare clear of the same 678 x 495 picture
+// that fills every pixel (each clear changes the colour, so none can skip pixels), in one run.
 void BM_FrameAgainstClear(benchmark::State& state) {
   THeadlessBackend backend;
   TApplication app(backend);
@@ -72,21 +73,20 @@ void BM_FrameAgainstClear(benchmark::State& state) {
   TDruxImage& image = *Form1->DruxImage1;
   const TView v = ViewOf(135, 37);
   using Clock = std::chrono::steady_clock;
-  Clock::duration clear{}, frame{};
+  const auto f0 = Clock::now();
   for (auto _ : state) {
-    const auto t0 = Clock::now();
-    image.Clear(clBlack);
-    const auto t1 = Clock::now();
     image.SetUpVector(0, 0, v.UpZ);
     DrawEarth(v.X, v.Y, v.Z);
-    const auto t2 = Clock::now();
-    clear += t1 - t0;
-    frame += t2 - t1;
   }
-  const double n = static_cast<double>(state.iterations());
-  state.counters["clear_us"] = std::chrono::duration<double, std::micro>(clear).count() / n;
-  state.counters["frame_us"] = std::chrono::duration<double, std::micro>(frame).count() / n;
-  state.counters["frame_per_clear"] = static_cast<double>(frame.count()) / static_cast<double>(clear.count());
+  const double frameUs = std::chrono::duration<double, std::micro>(Clock::now() - f0).count() /
+                         static_cast<double>(state.iterations());
+  const int clears = 2000;
+  const auto t0 = Clock::now();
+  for (int i = 0; i < clears; ++i) image.Clear(i % 2 ? clBlack : clBlue);
+  const double clearUs = std::chrono::duration<double, std::micro>(Clock::now() - t0).count() / clears;
+  state.counters["clear_us"] = clearUs;
+  state.counters["frame_us"] = frameUs;
+  state.counters["frame_per_clear"] = frameUs / clearUs;
   Form1 = nullptr;
 }
 BENCHMARK(BM_FrameAgainstClear)->Unit(benchmark::kMicrosecond);

@@ -33,6 +33,19 @@ struct TWindowSettings {
   bool stayOnTop = false;
 };
 
+// Where a window's client area is painted: rows of 32-bit pixels, in TColor's layout or, with
+// swapRedBlue, with red and blue exchanged (the usual layout of a screen).
+struct TPaintTarget {
+  std::uint32_t* pixels = nullptr;
+  std::int32_t pitch = 0;  // pixels from one row to the next
+  std::int32_t width = 0, height = 0;
+  bool swapRedBlue = false;
+  std::uint32_t* Row(std::int32_t y) const { return pixels + static_cast<std::ptrdiff_t>(y) * pitch; }
+  std::uint32_t Convert(TColor c) const {
+    return swapRedBlue ? ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu) : c;
+  }
+};
+
 inline constexpr std::int64_t kForever = std::numeric_limits<std::int64_t>::max();
 
 class TBackend {
@@ -47,8 +60,10 @@ class TBackend {
   virtual void DestroyWindow(TWindowId window) = 0;
   virtual void SetCaption(TWindowId window, const std::string& caption) = 0;
   virtual void SetStayOnTop(TWindowId window, bool onTop) = 0;
-  // Shows the client-area picture (TColor pixels) in the window.
-  virtual void Present(TWindowId window, const TBitmap& client) = 0;
+  // The window's client area to paint, for a client of the given size; EndPaint shows what was
+  // painted. Every pixel of the target must be painted between the two.
+  virtual TPaintTarget BeginPaint(TWindowId window, std::int32_t width, std::int32_t height) = 0;
+  virtual void EndPaint(TWindowId window) = 0;
 
   // The next event if one is pending, without waiting.
   virtual bool PollEvent(TWindowEvent& event) = 0;

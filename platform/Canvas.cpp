@@ -6,19 +6,44 @@
 
 namespace zarn {
 
+void TCanvas::Touch(std::int64_t left, std::int64_t top, std::int64_t right, std::int64_t bottom) {
+  if (!uniform_) return;
+  const std::int32_t l = static_cast<std::int32_t>(std::max<std::int64_t>(left, 0));
+  const std::int32_t t = static_cast<std::int32_t>(std::max<std::int64_t>(top, 0));
+  const std::int32_t r = static_cast<std::int32_t>(std::min<std::int64_t>(right, bitmap_.Width()));
+  const std::int32_t b = static_cast<std::int32_t>(std::min<std::int64_t>(bottom, bitmap_.Height()));
+  if (l >= r || t >= b) return;
+  if (dirty_.Left >= dirty_.Right) {
+    dirty_ = {l, t, r, b};
+  } else {
+    dirty_ = {std::min(dirty_.Left, l), std::min(dirty_.Top, t), std::max(dirty_.Right, r), std::max(dirty_.Bottom, b)};
+  }
+}
+
 void TCanvas::FillRect(const TRect& rect) {
   if (Brush.Style != TBrushStyle::bsSolid) return;
-  const std::int32_t left = std::max(rect.Left, 0), top = std::max(rect.Top, 0);
-  const std::int32_t right = std::min(rect.Right, bitmap_.Width());
-  const std::int32_t bottom = std::min(rect.Bottom, bitmap_.Height());
-  if (left < right && top < bottom) {
-    for (std::int32_t y = top; y < bottom; ++y) std::fill(bitmap_.Row(y) + left, bitmap_.Row(y) + right, Brush.Color);
+  TRect fill{std::max(rect.Left, 0), std::max(rect.Top, 0), std::min(rect.Right, bitmap_.Width()),
+             std::min(rect.Bottom, bitmap_.Height())};
+  const bool whole = fill == ClipRect();
+  if (whole && uniform_ && Brush.Color == uniformColor_) fill = dirty_;
+  if (fill.Left < fill.Right && fill.Top < fill.Bottom) {
+    for (std::int32_t y = fill.Top; y < fill.Bottom; ++y) {
+      std::fill(bitmap_.Row(y) + fill.Left, bitmap_.Row(y) + fill.Right, Brush.Color);
+    }
+  }
+  if (whole) {
+    uniform_ = true;
+    uniformColor_ = Brush.Color;
+    dirty_ = {};
+  } else {
+    Touch(fill.Left, fill.Top, fill.Right, fill.Bottom);
   }
   Changed();
 }
 
 void TCanvas::SetPixel(std::int32_t x, std::int32_t y, TColor color) {
   if (bitmap_.Contains(x, y)) bitmap_.Row(y)[x] = color;
+  Touch(x, y, std::int64_t(x) + 1, std::int64_t(y) + 1);
   Changed();
 }
 
@@ -31,6 +56,10 @@ void TCanvas::MoveTo(std::int32_t x, std::int32_t y) { pos_ = {x, y}; }
 void TCanvas::LineTo(std::int32_t x, std::int32_t y) {
   const TLineStyle style{Pen.Color, Pen.Style, Pen.Width, Brush.Color, Brush.Style == TBrushStyle::bsSolid};
   DrawLine(bitmap_, pos_.X, pos_.Y, x, y, style, patternPhase_);
+  // The line's pixels lie within its end points' box, widened by the pen.
+  const std::int64_t reach = std::max(Pen.Width, 1);
+  Touch(std::int64_t(std::min(pos_.X, x)) - reach, std::int64_t(std::min(pos_.Y, y)) - reach,
+        std::int64_t(std::max(pos_.X, x)) + reach + 1, std::int64_t(std::max(pos_.Y, y)) + reach + 1);
   pos_ = {x, y};
   Changed();
 }

@@ -52,10 +52,17 @@ class TCanvas {
   void Changed() {
     if (OnChange) OnChange();
   }
+  // Widens the region that may differ from the uniform colour by a rectangle (any coordinates).
+  void Touch(std::int64_t left, std::int64_t top, std::int64_t right, std::int64_t bottom);
 
   TBitmap& bitmap_;
   TPoint pos_;
   std::uint32_t patternPhase_ = 0;
+  // After a fill of the whole picture, every pixel outside `dirty_` still has `uniformColor_`, so
+  // the next fill of the whole picture with that colour only needs to fill `dirty_`.
+  bool uniform_ = false;
+  TColor uniformColor_ = 0;
+  TRect dirty_;
 };
 
 }  // namespace zarn

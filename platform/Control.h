@@ -8,7 +8,7 @@
 namespace zarn {
 
 class TForm;
-class TBitmap;
+struct TPaintTarget;
 
 enum class TAlign : std::uint8_t { alNone, alClient };
 
@@ -39,6 +39,9 @@ class TControl : public TComponent {
 
   // Draws the control onto its form's surface. Called by the form's repaint.
   virtual void Paint() {}
+  // The part of the form's client area that Paint covers completely (empty by default); the form
+  // does not fill it with its colour first.
+  virtual TRect OpaqueRect() const { return {}; }
 
   // Mouse input routed by the form. A click is a left press on the control released over it;
   // the second press of a double-click starts none.
@@ -48,8 +51,8 @@ class TControl : public TComponent {
   TNotifyEvent OnClick;
 
  protected:
-  // The surface that Paint draws on: the form's client area.
-  TBitmap* Surface() const;
+  // What Paint draws on: the form's client area, while the form repaints; null otherwise.
+  const TPaintTarget* PaintTarget() const;
 
  private:
   TForm* parent_ = nullptr;

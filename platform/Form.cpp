@@ -39,7 +39,7 @@ void RegisterControlClass(const std::string& className, TControlFactory factory)
   ControlClasses()[className] = std::move(factory);
 }
 
-TForm::TForm(TComponent* owner) : TComponent(owner), surface_(std::make_unique<TBitmap>(0, 0)) {}
+TForm::TForm(TComponent* owner) : TComponent(owner) {}
 
 TForm::~TForm() {
   // Controls unhook themselves from the form as the owned components are destroyed; the window
@@ -122,11 +122,8 @@ void TForm::RemoveControl(TControl* control) {
 void TForm::SetClientSize(std::int32_t width, std::int32_t height) {
   width = std::max(width, 0);
   height = std::max(height, 0);
-  if (width != clientWidth_ || height != clientHeight_) {
-    clientWidth_ = width;
-    clientHeight_ = height;
-    surface_ = std::make_unique<TBitmap>(width, height);
-  }
+  clientWidth_ = width;
+  clientHeight_ = height;
   Realign();
   Invalidate();
 }
@@ -170,10 +167,40 @@ void TForm::DoKeyDown(std::uint16_t key, TShiftState shift) {
 
 void TForm::PaintAndPresent() {
   needsPaint_ = false;
-  TBitmap& surface = *surface_;
-  for (std::int32_t y = 0; y < surface.Height(); ++y) std::fill(surface.Row(y), surface.Row(y) + surface.Width(), Color);
-  for (TControl* control : controls_) control->Paint();
-  if (window_ != 0) Application->Backend().Present(window_, surface);
+  if (window_ == 0) return;
+  TBackend& backend = Application->Backend();
+  const TPaintTarget target = backend.BeginPaint(window_, clientWidth_, clientHeight_);
+  paintTarget_ = &target;
+  try {
+    // The form's colour goes where no control paints every pixel: around the largest opaque one.
+    TRect covered{};
+    std::int64_t coveredArea = 0;
+    for (TControl* control : controls_) {
+      const TRect r = control->OpaqueRect();
+      const std::int64_t area = std::int64_t(std::max(r.Right - r.Left, 0)) * std::max(r.Bottom - r.Top, 0);
+      if (area > coveredArea) {
+        covered = r;
+        coveredArea = area;
+      }
+    }
+    const std::uint32_t colour = target.Convert(Color);
+    for (std::int32_t y = 0; y < target.height; ++y) {
+      std::uint32_t* row = target.Row(y);
+      if (y >= covered.Top && y < covered.Bottom) {
+        std::fill(row, row + std::clamp(covered.Left, 0, target.width), colour);
+        std::fill(row + std::clamp(covered.Right, 0, target.width), row + target.width, colour);
+      } else {
+        std::fill(row, row + target.width, colour);
+      }
+    }
+    for (TControl* control : controls_) control->Paint();
+  } catch (...) {
+    paintTarget_ = nullptr;
+    backend.EndPaint(window_);
+    throw;
+  }
+  paintTarget_ = nullptr;
+  backend.EndPaint(window_);
 }
 
 }  // namespace zarn

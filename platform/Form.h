@@ -65,8 +65,8 @@ class TForm : public TComponent {
   // Sets the client size and lays out client-aligned controls.
   void SetClientSize(std::int32_t width, std::int32_t height);
 
-  // Painting: the client area's picture, the repaint flag and the repaint itself.
-  TBitmap& Surface() { return *surface_; }
+  // Painting: the client area while it is repainted, the repaint flag and the repaint itself.
+  const TPaintTarget* PaintTarget() const { return paintTarget_; }
   void Invalidate() { needsPaint_ = true; }
   bool NeedsPaint() const { return needsPaint_; }
   void PaintAndPresent();
@@ -81,7 +81,7 @@ class TForm : public TComponent {
 
   TWindowSettings settings_;
   std::int32_t clientWidth_ = 0, clientHeight_ = 0;
-  std::unique_ptr<TBitmap> surface_;
+  const TPaintTarget* paintTarget_ = nullptr;
   std::vector<TControl*> controls_;
   TControl* mouseCapture_ = nullptr;
   TWindowId window_ = 0;

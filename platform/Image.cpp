@@ -1,5 +1,7 @@
 #include "platform/Image.h"
 
+#include "platform/Backend.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -15,17 +17,27 @@ void TImage::CreatePicture() {
   canvas_->OnChange = [this] { Invalidate(); };
 }
 
+TRect TImage::OpaqueRect() const {
+  if (!picture_) return {};
+  return {Left(), Top(), Left() + std::min(Width(), picture_->Width()), Top() + std::min(Height(), picture_->Height())};
+}
+
 void TImage::Paint() {
-  TBitmap* surface = Surface();
-  if (!picture_ || !surface) return;
-  // Clip the picture to the control and to the surface.
-  const std::int32_t left = std::max(Left(), 0), top = std::max(Top(), 0);
-  const std::int32_t right = std::min({Left() + std::min(Width(), picture_->Width()), surface->Width()});
-  const std::int32_t bottom = std::min({Top() + std::min(Height(), picture_->Height()), surface->Height()});
+  const TPaintTarget* target = PaintTarget();
+  if (!picture_ || !target) return;
+  const TRect r = OpaqueRect();
+  const std::int32_t left = std::max(r.Left, 0), top = std::max(r.Top, 0);
+  const std::int32_t right = std::min(r.Right, target->width), bottom = std::min(r.Bottom, target->height);
   if (left >= right || top >= bottom) return;
+  const std::size_t count = static_cast<std::size_t>(right - left);
   for (std::int32_t y = top; y < bottom; ++y) {
-    std::memcpy(surface->Row(y) + left, picture_->Row(y - Top()) + (left - Left()),
-                static_cast<std::size_t>(right - left) * sizeof(TColor));
+    const TColor* src = picture_->Row(y - Top()) + (left - Left());
+    std::uint32_t* dst = target->Row(y) + left;
+    if (target->swapRedBlue) {
+      for (std::size_t x = 0; x < count; ++x) dst[x] = target->Convert(src[x]);
+    } else {
+      std::memcpy(dst, src, count * sizeof(TColor));
+    }
   }
 }
 

@@ -17,9 +17,16 @@ void THeadlessBackend::DestroyWindow(TWindowId window) {
   w.destroyed = true;
 }
 
-void THeadlessBackend::Present(TWindowId window, const TBitmap& client) {
+TPaintTarget THeadlessBackend::BeginPaint(TWindowId window, std::int32_t width, std::int32_t height) {
   Window& w = windows_.at(window - 1);
-  w.shown = client;
+  if (!w.painting || w.painting->Width() != width || w.painting->Height() != height) w.painting.emplace(width, height);
+  TBitmap& b = *w.painting;
+  return {b.Row(0), b.Width(), b.Width(), b.Height(), false};
+}
+
+void THeadlessBackend::EndPaint(TWindowId window) {
+  Window& w = windows_.at(window - 1);
+  w.shown = w.painting;
   ++w.presents;
 }
 

@@ -17,7 +17,8 @@ class THeadlessBackend : public TBackend {
     TWindowSettings settings;
     bool visible = false;
     bool destroyed = false;
-    std::optional<TBitmap> shown;  // the last picture presented
+    std::optional<TBitmap> painting;  // the client area being painted
+    std::optional<TBitmap> shown;     // the last picture shown
     int presents = 0;
   };
 
@@ -27,7 +28,8 @@ class THeadlessBackend : public TBackend {
   void DestroyWindow(TWindowId window) override;
   void SetCaption(TWindowId window, const std::string& caption) override { windows_.at(window - 1).settings.caption = caption; }
   void SetStayOnTop(TWindowId window, bool onTop) override { windows_.at(window - 1).settings.stayOnTop = onTop; }
-  void Present(TWindowId window, const TBitmap& client) override;
+  TPaintTarget BeginPaint(TWindowId window, std::int32_t width, std::int32_t height) override;
+  void EndPaint(TWindowId window) override;
   bool PollEvent(TWindowEvent& event) override;
   // Never sleeps: a queued event comes at once; otherwise the clock jumps to the deadline.
   bool WaitEvent(std::int64_t deadlineMs, TWindowEvent& event) override;

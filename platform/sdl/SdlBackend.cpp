@@ -130,32 +130,45 @@ void TSdlBackend::SetStayOnTop(TWindowId window, bool onTop) {
   if (SDL_Window* w = Find(window)) SDL_SetWindowAlwaysOnTop(w, onTop ? SDL_TRUE : SDL_FALSE);
 }
 
-void TSdlBackend::Present(TWindowId window, const TBitmap& client) {
+TPaintTarget TSdlBackend::BeginPaint(TWindowId window, std::int32_t width, std::int32_t height) {
   SDL_Window* w = Find(window);
-  if (!w) return;
-  SDL_Surface* surface = SDL_GetWindowSurface(w);
-  if (!surface) return;
+  SDL_Surface* surface = w ? SDL_GetWindowSurface(w) : nullptr;
+  painting_ = surface;
+  if (!surface) {
+    staging_.assign(static_cast<std::size_t>(std::max(width, 0)) * std::max(height, 0), 0);
+    stagingWidth_ = width;
+    return {staging_.data(), width, width, height, false};
+  }
   if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
-  const int width = std::min(surface->w, client.Width()), height = std::min(surface->h, client.Height());
-  const bool xrgb = surface->format->BytesPerPixel == 4 && surface->format->Rmask == 0x00FF0000 &&
-                    surface->format->Gmask == 0x0000FF00 && surface->format->Bmask == 0x000000FF;
-  for (int y = 0; y < height; ++y) {
-    const TColor* src = client.Row(y);
-    auto* dst = reinterpret_cast<Uint8*>(surface->pixels) + static_cast<std::size_t>(y) * surface->pitch;
-    if (xrgb) {
-      auto* out = reinterpret_cast<Uint32*>(dst);
-      // 0x00BBGGRR to 0x00RRGGBB: swap the red and blue bytes.
+  const SDL_PixelFormat* f = surface->format;
+  const std::int32_t pw = std::min(width, surface->w), ph = std::min(height, surface->h);
+  if (f->BytesPerPixel == 4 && f->Rmask == 0x00FF0000 && f->Gmask == 0x0000FF00 && f->Bmask == 0x000000FF) {
+    // The usual X11 layout: the client area is painted straight into the window's surface.
+    return {static_cast<std::uint32_t*>(surface->pixels), surface->pitch / 4, pw, ph, true};
+  }
+  staging_.assign(static_cast<std::size_t>(pw) * ph, 0);
+  stagingWidth_ = pw;
+  return {staging_.data(), pw, pw, ph, false};
+}
+
+void TSdlBackend::EndPaint(TWindowId window) {
+  SDL_Surface* surface = painting_;
+  painting_ = nullptr;
+  SDL_Window* w = Find(window);
+  if (!surface || !w) return;
+  if (!staging_.empty()) {
+    // Another layout: convert colour by colour.
+    const SDL_PixelFormat* f = surface->format;
+    const int width = stagingWidth_, height = width ? static_cast<int>(staging_.size()) / width : 0;
+    for (int y = 0; y < height; ++y) {
+      auto* dst = static_cast<Uint8*>(surface->pixels) + static_cast<std::size_t>(y) * surface->pitch;
       for (int x = 0; x < width; ++x) {
-        const TColor c = src[x];
-        out[x] = ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu);
-      }
-    } else {
-      for (int x = 0; x < width; ++x) {
-        const TColor c = src[x];
-        const Uint32 mapped = SDL_MapRGB(surface->format, c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
-        std::memcpy(dst + x * surface->format->BytesPerPixel, &mapped, surface->format->BytesPerPixel);
+        const TColor c = staging_[static_cast<std::size_t>(y) * width + x];
+        const Uint32 mapped = SDL_MapRGB(f, c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+        std::memcpy(dst + x * f->BytesPerPixel, &mapped, f->BytesPerPixel);
       }
     }
+    staging_.clear();
   }
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
   SDL_UpdateWindowSurface(w);

@@ -3,12 +3,14 @@
 #pragma once
 
 #include <map>
+#include <vector>
 #include <stdexcept>
 #include <string>
 
 #include "platform/Backend.h"
 
 struct SDL_Window;
+struct SDL_Surface;
 union SDL_Event;
 
 namespace zarn {
@@ -30,7 +32,8 @@ class TSdlBackend : public TBackend {
   void DestroyWindow(TWindowId window) override;
   void SetCaption(TWindowId window, const std::string& caption) override;
   void SetStayOnTop(TWindowId window, bool onTop) override;
-  void Present(TWindowId window, const TBitmap& client) override;
+  TPaintTarget BeginPaint(TWindowId window, std::int32_t width, std::int32_t height) override;
+  void EndPaint(TWindowId window) override;
   bool PollEvent(TWindowEvent& event) override;
   bool WaitEvent(std::int64_t deadlineMs, TWindowEvent& event) override;
   std::int64_t NowMs() override;
@@ -45,6 +48,10 @@ class TSdlBackend : public TBackend {
   bool WindowManagerRunning(SDL_Window* window) const;
 
   std::map<TWindowId, TWindowSettings> outer_;
+  // For window surfaces in another layout than 32-bit RGB: painted here, then converted.
+  std::vector<std::uint32_t> staging_;
+  std::int32_t stagingWidth_ = 0;
+  SDL_Surface* painting_ = nullptr;
 };
 
 // The virtual key code and shift state of an SDL key event.

@@ -69,3 +69,38 @@ TEST(ImageControl, PictureIsCreatedAtFirstCanvasUseAndNeverResized) {
 
 }  // namespace
 }  // namespace zarn
+
+namespace zarn {
+namespace {
+
+// A fill of the whole picture with the colour it was last filled with only repaints what was drawn
+// since; the result must be the same as filling every pixel.
+TEST(Canvas, RepeatedClearsLeaveEveryPixelInTheNewColour) {
+  TBitmap b(40, 30);
+  TCanvas c(b);
+  c.Brush.Color = clBlack;
+  c.FillRect(c.ClipRect());
+  for (int round = 0; round < 3; ++round) {
+    c.Pen.Color = clOlive;
+    c.Pen.Width = 2 + round;
+    c.MoveTo(-5, 3 + round);
+    c.LineTo(39, 29);
+    c.Pen.Width = 1;
+    c.Pen.Style = TPenStyle::psDot;
+    c.Brush.Color = clBlue;
+    c.LineTo(2147483647, -2147483647);
+    c.SetPixel(0, 29, clNavy);
+    c.SetPixel(39, 0, clNavy);
+    c.Brush.Color = clBlue;
+    c.FillRect({10, 10, 12, 12});
+    c.Brush.Color = clBlack;
+    c.FillRect(c.ClipRect());
+    for (TColor p : b.Pixels()) ASSERT_EQ(p, clBlack) << "round " << round;
+  }
+  c.Brush.Color = clWhite;
+  c.FillRect(c.ClipRect());
+  for (TColor p : b.Pixels()) ASSERT_EQ(p, clWhite);
+}
+
+}  // namespace
+}  // namespace zarn
