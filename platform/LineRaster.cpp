@@ -55,19 +55,24 @@ bool ClipSteps(const Line& l, i64 last, i64 mlo, i64 mhi, i64 nlo, i64 nhi, i64&
   return true;
 }
 
+// The minor offset q(first) and the remainder that Bresenham's stepping carries from there.
+void StartAt(const Line& l, i64 first, i64& q, i64& r) {
+  if (first == 0) {
+    q = 0;
+    r = l.dM;
+    return;
+  }
+  const i128 num = i128(2) * first * l.dN + l.dM;
+  q = static_cast<i64>(num / (2 * l.dM));
+  r = static_cast<i64>(num % (2 * l.dM));
+}
+
 // Calls visit(major, minor, step) for the steps first..last.
 template <class Visit>
 void Walk(const Line& l, i64 first, i64 last, Visit&& visit) {
   const i64 twoM = 2 * l.dM, twoN = 2 * l.dN;
   i64 q, r;
-  if (first == 0) {
-    q = 0;
-    r = l.dM;
-  } else {
-    const i128 num = i128(2) * first * l.dN + l.dM;
-    q = static_cast<i64>(num / twoM);
-    r = static_cast<i64>(num % twoM);
-  }
+  StartAt(l, first, q, r);
   i64 m = l.m0 + l.sm * first;
   i64 n = l.n0 + l.sn * q;
   for (i64 i = first; i <= last; ++i) {
@@ -87,14 +92,7 @@ template <class Visit>
 void WalkPixels(TBitmap& bitmap, const Line& l, bool xMajor, i64 first, i64 last, Visit&& visit) {
   const i64 twoM = 2 * l.dM, twoN = 2 * l.dN;
   i64 q, r;
-  if (first == 0) {
-    q = 0;
-    r = l.dM;
-  } else {
-    const i128 num = i128(2) * first * l.dN + l.dM;
-    q = static_cast<i64>(num / twoM);
-    r = static_cast<i64>(num % twoM);
-  }
+  StartAt(l, first, q, r);
   const i64 m = l.m0 + l.sm * first, n = l.n0 + l.sn * q;
   const i64 W = bitmap.Width();
   const i64 x = xMajor ? m : n, y = xMajor ? n : m;

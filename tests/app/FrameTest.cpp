@@ -29,14 +29,6 @@ Projected FirstFrame(const TCoastPoint& p) {
   return {339 + 0.018 * u, 247 - 0.018 * w, p.X * v[0] + p.Y * v[1] + p.Z * v[2] >= 0};
 }
 
-bool Around(const TBitmap& b, double px, double py, TColor c) {
-  const int x0 = static_cast<int>(std::lround(px)), y0 = static_cast<int>(std::lround(py));
-  for (int y = y0 - 1; y <= y0 + 1; ++y)
-    for (int x = x0 - 1; x <= x0 + 1; ++x)
-      if (b.Contains(x, y) && b.Pixel(x, y) == c) return true;
-  return false;
-}
-
 TEST_F(GlobeTest, FirstFrame) {
   Tick();
   const TBitmap& shown = Shown();
@@ -52,9 +44,13 @@ TEST_F(GlobeTest, FirstFrame) {
   // Only the four colours, and black outside the globe.
   std::set<TColor> colours(shown.Pixels().begin(), shown.Pixels().end());
   EXPECT_EQ(colours, (std::set<TColor>{clBlack, clBlue, clOlive, clNavy}));
-  for (int y = 0; y < shown.Height(); ++y)
-    for (int x = 0; x < shown.Width(); ++x)
-      if (std::hypot(x - 339, y - 247) > 183) ASSERT_EQ(shown.Pixel(x, y), clBlack) << x << "," << y;
+  for (int y = 0; y < shown.Height(); ++y) {
+    for (int x = 0; x < shown.Width(); ++x) {
+      if (std::hypot(x - 339, y - 247) > 183) {
+        ASSERT_EQ(shown.Pixel(x, y), clBlack) << x << "," << y;
+      }
+    }
+  }
 }
 
 // The pen and the end point of every line of one frame, in drawing order.
@@ -163,6 +159,20 @@ TEST_F(GlobeTest, APointOnTheLimbIsNearSide) {
   EXPECT_EQ(lines[k].pen.Style, TPenStyle::psSolid);
   EXPECT_EQ(lines[k].pen.Width, 2);
   EXPECT_EQ(lines[k].end, (TPoint{289, 74}));
+}
+
+TEST_F(GlobeTest, TasmaniaIsDrawnTwiceTheSameWay) {
+  Tick();
+  const TView view = ViewOf(135, 37);
+  const std::vector<DrawnLine> lines = RecordLines([&] { DrawEarth(view.X, view.Y, view.Z); });
+  const std::vector<int> records = LineRecords();
+  const std::size_t first = std::find(records.begin(), records.end(), 461) - records.begin();
+  const std::size_t second = std::find(records.begin(), records.end(), 469) - records.begin();
+  for (std::size_t k = 0; k < 6; ++k) {
+    EXPECT_EQ(lines[first + k].end, lines[second + k].end);
+    EXPECT_EQ(lines[first + k].pen.Color, lines[second + k].pen.Color);
+  }
+  EXPECT_EQ(second, first + 6);  // the second copy's lines follow the first's at once
 }
 
 TEST_F(GlobeTest, AnErrorInTheFrameIsShownAndTheProgramGoesOn) {

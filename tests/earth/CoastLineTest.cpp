@@ -75,7 +75,9 @@ TEST(CoastLine, SentinelsEndEachOutlineAndNothingElse) {
   EXPECT_EQ(sentinels.size(), 33u);
   for (int i = 0; i < kCoastLineRecords; ++i) {
     EXPECT_EQ(IsSentinel(i), sentinels.count(i) == 1) << i;
-    if (IsSentinel(i)) EXPECT_EQ(CoastLine[i], (TCoastPoint{PenUpMark, PenUpMark, PenUpMark})) << i;
+    if (IsSentinel(i)) {
+      EXPECT_EQ(CoastLine[i], (TCoastPoint{PenUpMark, PenUpMark, PenUpMark})) << i;
+    }
   }
 }
 
@@ -135,7 +137,9 @@ TEST(CoastLine, MeridianPointsAndLatitudeRange) {
     const Degrees g = GridPointOf(CoastLine[i]);
     latMin = std::min(latMin, g.lat);
     latMax = std::max(latMax, g.lat);
-    if (CoastLine[i].X == 0) EXPECT_EQ(g.lon, -90) << i;
+    if (CoastLine[i].X == 0) {
+      EXPECT_EQ(g.lon, -90) << i;
+    }
   }
   EXPECT_EQ(onNinety, (std::vector<int>{67, 637, 679, 684, 685, 740, 759}));
   EXPECT_EQ(onDateLine, (std::vector<int>{265, 270}));
