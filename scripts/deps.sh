@@ -6,6 +6,7 @@ packages=(
   g++ cmake ninja-build pkg-config
   libsdl2-dev libpng-dev libx11-dev
   googletest libgtest-dev libbenchmark-dev
+  clang libclang-rt-14-dev
   xvfb xdotool x11-utils x11-apps imagemagick openbox python3 procps
 )
 

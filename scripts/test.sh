@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test: the unit tests, the soak, the
-# real window under Xvfb (tests/e2e), a short benchmark run, and the unit tests again built with
-# AddressSanitizer and UndefinedBehaviorSanitizer.
+# real window under Xvfb (tests/e2e), a short benchmark run, the unit tests again built with
+# AddressSanitizer and UndefinedBehaviorSanitizer, and a bounded fuzzing run of the plotting
+# component (FUZZ_SECONDS, 60 by default).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
@@ -18,3 +19,17 @@ echo "== sanitizers"
 cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZARN_SANITIZE=ON -DZARN_WINDOW=OFF -DZARN_BENCH=OFF >/dev/null
 cmake --build build-sanitize -j "$jobs"
 (cd build-sanitize && ctest --output-on-failure -j "$jobs" -LE soak)
+
+echo "== fuzzing the plotting component (${FUZZ_SECONDS:-60} s)"
+CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZARN_FUZZ=ON \
+  -DZARN_WINDOW=OFF -DZARN_BENCH=OFF -DZARN_TESTS=OFF >/dev/null
+cmake --build build-fuzz --target plot_fuzz
+mkdir -p build-fuzz/corpus
+cp tests/fuzz/corpus/* build-fuzz/corpus/
+if ! build-fuzz/plot_fuzz -max_total_time="${FUZZ_SECONDS:-60}" -print_final_stats=1 build-fuzz/corpus \
+    >build-fuzz/fuzz.log 2>&1; then
+  tail -60 build-fuzz/fuzz.log
+  echo "fuzzing found a failure; the input is saved as crash-* in $(pwd)"
+  exit 1
+fi
+grep -E "^Done|stat::number_of_executed_units" build-fuzz/fuzz.log

@@ -129,6 +129,46 @@ class WithoutWindowManager(unittest.TestCase):
         self.fail("the screen matches none of the exported frames (saved zarn-e2e-screen.ppm)")
 
 
+class Robustness(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.display = Display()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.display.close()
+
+    def test_sixty_launches_and_closes(self):
+        statuses = []
+        for _ in range(60):
+            p = self.display.launch(ZARN)
+            self.addCleanup(p.stop)
+            p.find_window()
+            p.key("Escape")
+            statuses.append(p.wait_exit(10))
+        self.assertEqual(statuses, [0] * 60)
+
+    def test_burst_of_clicks_and_resizes_while_ticking(self):
+        p = self.display.launch(ZARN)
+        self.addCleanup(p.stop)
+        p.find_window()
+        Display.wait_for(lambda: globe_shown(p.client()), 5, "no globe")
+        self.display.run("xdotool", "mousemove", "--window", p.window, "300", "200", check=True)
+        self.display.run("xdotool", "click", "--repeat", "200", "--delay", "5", "1", check=True)
+        for i in range(20):
+            size = (300 + 37 * i, 200 + 23 * i) if i % 2 else (678, 495)
+            self.display.run("xdotool", "windowsize", p.window, str(size[0]), str(size[1]), check=True)
+        self.display.run("xdotool", "windowsize", "--sync", p.window, "678", "495", check=True)
+        time.sleep(0.5)
+        self.assertIsNone(p.process.poll(), "still running")
+        before = p.client()
+        time.sleep(0.3)
+        self.assertNotEqual(before.rgb, p.client().rgb, "still ticking")
+        self.assertTrue(globe_shown(p.client()))
+        p.key("a")
+        self.assertEqual(p.wait_exit(), 0)
+
+
 class WithWindowManager(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
