@@ -18,7 +18,9 @@ ZARN = FRAMES = None
 CAPTION = ("\u3000" * 10 + "Zarn\u3000\uff08\u753b\u9762\u3092\u30af\u30ea\u30c3\u30af\u3059\u308b\u3068"
            "\u56de\u8ee2\u65b9\u5411\u3092\u5909\u66f4\u3057\u307e\u3059\uff09")
 BLACK, BLUE, OLIVE, NAVY, BTNFACE = (0, 0, 0), (0, 0, 255), (128, 128, 0), (0, 0, 128), (240, 240, 240)
-CENTRAL = (189, 97, 489, 397)  # the middle of the globe, in client coordinates
+# A band across the globe below its centre, in client coordinates: there turning moves the surface
+# sideways and tumbling moves it down, whatever the pole above does.
+CENTRAL = (219, 187, 459, 367)
 RIM = ((519, 247), (159, 247), (339, 67), (339, 427))  # points of the outline circle
 
 
@@ -29,8 +31,9 @@ def globe_shown(picture):
     return sum(picture.pixel(x - 339 + cx, y - 247 + cy) == BLUE for x, y in RIM) >= 3
 
 
-def motion(program, seconds=0.6):
-    """How the near-side coast moves over `seconds`: (dx, dy) in pixels."""
+def motion(program, seconds=0.2):
+    """How the near-side coast moves between two screenshots `seconds` apart (about half a second
+    with the screenshots, some ten ticks of at most 3.2 pixels): (dx, dy) in pixels."""
     before = program.client().mask(OLIVE, CENTRAL)
     time.sleep(seconds)
     after = program.client().mask(OLIVE, CENTRAL)

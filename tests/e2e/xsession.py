@@ -126,8 +126,7 @@ class Program:
 
     def client(self):
         """The client area as the screen shows it."""
-        x, y, w, h = self.geometry()
-        return self.display.screenshot().crop(x, y, w, h)
+        return self.display.screenshot(self.window)
 
     def click(self, x, y, button=1, repeat=1):
         self.display.run("xdotool", "mousemove", "--window", self.window, str(x), str(y), check=True)
@@ -195,7 +194,7 @@ class Picture:
             f.write(b"P6 %d %d 255\n" % (self.width, self.height) + self.rgb)
 
 
-def shift_between(before, after, max_shift=40):
+def shift_between(before, after, max_shift=50):
     """The (dx, dy) that best carries the set of points `before` onto `after`."""
     best, best_score = (0, 0), -1
     for dy in range(-max_shift, max_shift + 1, 2):
