@@ -40,16 +40,18 @@ void TApplication::Loop(std::int64_t end) {
   if (mainForm_ && !mainForm_->Visible() && !terminated_) Guarded([&] { mainForm_->Show(); });
   TWindowEvent event;
   while (!terminated_) {
-    // Input and window events first, then repaints, then at most one timer tick.
+    // Input and window events first, then repaints, then at most one timer tick and its repaint.
     while (!terminated_ && backend_.PollEvent(event)) Dispatch(event);
     if (terminated_) break;
     PaintForms();
-    const std::int64_t now = backend_.NowMs();
-    if (TTimer* timer = DueTimer(now)) {
-      Guarded([&] { timer->Fire(now); });
-      continue;
+    if (TTimer* timer = DueTimer(backend_.NowMs())) {
+      Guarded([&] { timer->Fire(backend_.NowMs()); });
+      PaintForms();
     }
+    if (terminated_) break;
+    const std::int64_t now = backend_.NowMs();
     if (now >= end) break;
+    if (DueTimer(now)) continue;  // already late: no sleep
     if (backend_.WaitEvent(std::min(NextDue(), end), event)) Dispatch(event);
   }
 }

@@ -40,6 +40,7 @@ struct TPaintTarget {
   std::int32_t pitch = 0;  // pixels from one row to the next
   std::int32_t width = 0, height = 0;
   bool swapRedBlue = false;
+  TRect area;  // the part being repainted; the rest keeps what it showed
   std::uint32_t* Row(std::int32_t y) const { return pixels + static_cast<std::ptrdiff_t>(y) * pitch; }
   std::uint32_t Convert(TColor c) const {
     return swapRedBlue ? ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu) : c;
@@ -60,10 +61,10 @@ class TBackend {
   virtual void DestroyWindow(TWindowId window) = 0;
   virtual void SetCaption(TWindowId window, const std::string& caption) = 0;
   virtual void SetStayOnTop(TWindowId window, bool onTop) = 0;
-  // The window's client area to paint, for a client of the given size; EndPaint shows what was
-  // painted. Every pixel of the target must be painted between the two.
+  // The window's client area to paint, for a client of the given size; EndPaint shows the area
+  // painted. The target keeps what was painted before, except after its size changes.
   virtual TPaintTarget BeginPaint(TWindowId window, std::int32_t width, std::int32_t height) = 0;
-  virtual void EndPaint(TWindowId window) = 0;
+  virtual void EndPaint(TWindowId window, const TRect& area) = 0;
 
   // The next event if one is pending, without waiting.
   virtual bool PollEvent(TWindowEvent& event) = 0;

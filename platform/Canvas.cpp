@@ -6,18 +6,27 @@
 
 namespace zarn {
 
-void TCanvas::Touch(std::int64_t left, std::int64_t top, std::int64_t right, std::int64_t bottom) {
-  if (!uniform_) return;
-  const std::int32_t l = static_cast<std::int32_t>(std::max<std::int64_t>(left, 0));
-  const std::int32_t t = static_cast<std::int32_t>(std::max<std::int64_t>(top, 0));
-  const std::int32_t r = static_cast<std::int32_t>(std::min<std::int64_t>(right, bitmap_.Width()));
-  const std::int32_t b = static_cast<std::int32_t>(std::min<std::int64_t>(bottom, bitmap_.Height()));
-  if (l >= r || t >= b) return;
-  if (dirty_.Left >= dirty_.Right) {
-    dirty_ = {l, t, r, b};
+namespace {
+
+void Grow(TRect& area, const TRect& r) {
+  if (area.Left >= area.Right || area.Top >= area.Bottom) {
+    area = r;
   } else {
-    dirty_ = {std::min(dirty_.Left, l), std::min(dirty_.Top, t), std::max(dirty_.Right, r), std::max(dirty_.Bottom, b)};
+    area = {std::min(area.Left, r.Left), std::min(area.Top, r.Top), std::max(area.Right, r.Right),
+            std::max(area.Bottom, r.Bottom)};
   }
+}
+
+}  // namespace
+
+void TCanvas::Touch(std::int64_t left, std::int64_t top, std::int64_t right, std::int64_t bottom) {
+  const TRect r{static_cast<std::int32_t>(std::max<std::int64_t>(left, 0)),
+                static_cast<std::int32_t>(std::max<std::int64_t>(top, 0)),
+                static_cast<std::int32_t>(std::min<std::int64_t>(right, bitmap_.Width())),
+                static_cast<std::int32_t>(std::min<std::int64_t>(bottom, bitmap_.Height()))};
+  if (r.Left >= r.Right || r.Top >= r.Bottom) return;
+  Grow(changed_, r);
+  if (uniform_) Grow(dirty_, r);
 }
 
 void TCanvas::FillRect(const TRect& rect) {
@@ -31,12 +40,11 @@ void TCanvas::FillRect(const TRect& rect) {
       std::fill(bitmap_.Row(y) + fill.Left, bitmap_.Row(y) + fill.Right, Brush.Color);
     }
   }
+  Touch(fill.Left, fill.Top, fill.Right, fill.Bottom);
   if (whole) {
     uniform_ = true;
     uniformColor_ = Brush.Color;
     dirty_ = {};
-  } else {
-    Touch(fill.Left, fill.Top, fill.Right, fill.Bottom);
   }
   Changed();
 }

@@ -48,11 +48,18 @@ class TCanvas {
 
   const TBitmap& Bitmap() const { return bitmap_; }
 
+  // The bounding box of every pixel written since the last call (empty when none), and forget it.
+  TRect TakeChanged() {
+    const TRect r = changed_;
+    changed_ = {};
+    return r;
+  }
+
  private:
   void Changed() {
     if (OnChange) OnChange();
   }
-  // Widens the region that may differ from the uniform colour by a rectangle (any coordinates).
+  // Records that the pixels of a rectangle (any coordinates, clipped here) may have been written.
   void Touch(std::int64_t left, std::int64_t top, std::int64_t right, std::int64_t bottom);
 
   TBitmap& bitmap_;
@@ -63,6 +70,7 @@ class TCanvas {
   bool uniform_ = false;
   TColor uniformColor_ = 0;
   TRect dirty_;
+  TRect changed_;  // written since TakeChanged
 };
 
 }  // namespace zarn

@@ -36,6 +36,9 @@ class TControl : public TComponent {
 
   // Marks the control for repainting; the event loop repaints the form between events.
   void Invalidate();
+  // The part of the form's client area whose content changed since the last paint; the form
+  // repaints only this when nothing else asks for more.
+  virtual TRect TakeChangedArea() { return {}; }
 
   // Draws the control onto its form's surface. Called by the form's repaint.
   virtual void Paint() {}

@@ -167,9 +167,23 @@ void TForm::DoKeyDown(std::uint16_t key, TShiftState shift) {
 
 void TForm::PaintAndPresent() {
   needsPaint_ = false;
-  if (window_ == 0) return;
+  // The area to repaint: everything after a show, resize or expose; otherwise what changed.
+  TRect area{};
+  for (TControl* control : controls_) {
+    const TRect r = control->TakeChangedArea();
+    if (r.Left >= r.Right || r.Top >= r.Bottom) continue;
+    area = area.Left >= area.Right ? r
+                                   : TRect{std::min(area.Left, r.Left), std::min(area.Top, r.Top),
+                                           std::max(area.Right, r.Right), std::max(area.Bottom, r.Bottom)};
+  }
+  if (fullPaint_) area = {0, 0, clientWidth_, clientHeight_};
+  fullPaint_ = false;
+  area = {std::max(area.Left, 0), std::max(area.Top, 0), std::min(area.Right, clientWidth_),
+          std::min(area.Bottom, clientHeight_)};
+  if (window_ == 0 || area.Left >= area.Right || area.Top >= area.Bottom) return;
   TBackend& backend = Application->Backend();
-  const TPaintTarget target = backend.BeginPaint(window_, clientWidth_, clientHeight_);
+  TPaintTarget target = backend.BeginPaint(window_, clientWidth_, clientHeight_);
+  target.area = {area.Left, area.Top, std::min(area.Right, target.width), std::min(area.Bottom, target.height)};
   paintTarget_ = &target;
   try {
     // The form's colour goes where no control paints every pixel: around the largest opaque one.
@@ -177,30 +191,31 @@ void TForm::PaintAndPresent() {
     std::int64_t coveredArea = 0;
     for (TControl* control : controls_) {
       const TRect r = control->OpaqueRect();
-      const std::int64_t area = std::int64_t(std::max(r.Right - r.Left, 0)) * std::max(r.Bottom - r.Top, 0);
-      if (area > coveredArea) {
+      const std::int64_t size = std::int64_t(std::max(r.Right - r.Left, 0)) * std::max(r.Bottom - r.Top, 0);
+      if (size > coveredArea) {
         covered = r;
-        coveredArea = area;
+        coveredArea = size;
       }
     }
     const std::uint32_t colour = target.Convert(Color);
-    for (std::int32_t y = 0; y < target.height; ++y) {
+    const TRect& a = target.area;
+    for (std::int32_t y = a.Top; y < a.Bottom; ++y) {
       std::uint32_t* row = target.Row(y);
       if (y >= covered.Top && y < covered.Bottom) {
-        std::fill(row, row + std::clamp(covered.Left, 0, target.width), colour);
-        std::fill(row + std::clamp(covered.Right, 0, target.width), row + target.width, colour);
+        std::fill(row + a.Left, row + std::clamp(covered.Left, a.Left, a.Right), colour);
+        std::fill(row + std::clamp(covered.Right, a.Left, a.Right), row + a.Right, colour);
       } else {
-        std::fill(row, row + target.width, colour);
+        std::fill(row + a.Left, row + a.Right, colour);
       }
     }
     for (TControl* control : controls_) control->Paint();
   } catch (...) {
     paintTarget_ = nullptr;
-    backend.EndPaint(window_);
+    backend.EndPaint(window_, target.area);
     throw;
   }
   paintTarget_ = nullptr;
-  backend.EndPaint(window_);
+  backend.EndPaint(window_, target.area);
 }
 
 }  // namespace zarn

@@ -67,7 +67,9 @@ class TForm : public TComponent {
 
   // Painting: the client area while it is repainted, the repaint flag and the repaint itself.
   const TPaintTarget* PaintTarget() const { return paintTarget_; }
-  void Invalidate() { needsPaint_ = true; }
+  void Invalidate() { needsPaint_ = fullPaint_ = true; }
+  // Only the content of controls changed: they say where (TakeChangedArea).
+  void InvalidateContent() { needsPaint_ = true; }
   bool NeedsPaint() const { return needsPaint_; }
   void PaintAndPresent();
 
@@ -87,6 +89,7 @@ class TForm : public TComponent {
   TWindowId window_ = 0;
   bool visible_ = false;
   bool needsPaint_ = true;
+  bool fullPaint_ = true;
 };
 
 // Control classes that a description may name, created by class name with an owner.

@@ -26,6 +26,7 @@ class TImage : public TControl {
   // Draws the picture unscaled at the control's top-left corner.
   void Paint() override;
   TRect OpaqueRect() const override;
+  TRect TakeChangedArea() override;
 
  private:
   void CreatePicture();

@@ -37,8 +37,8 @@ std::int32_t PixelCoordinate(std::int32_t origin, int sign, std::uint16_t dots, 
   const double product = dots * value;
   const double quick = origin + sign * product;
   if (std::fabs(product) < kQuickRange && std::fabs(quick) < kQuickRange) {
-    const double fraction = quick - std::floor(quick);
-    if (std::fabs(fraction - 0.5) > 1e-6) return RoundToInt32(quick);
+    const std::int32_t nearest = RoundToInt32(quick);
+    if (std::fabs(quick - nearest) < 0.5 - 1e-6) return nearest;
   }
   const Extended exact = static_cast<Extended>(dots) * value;
   return ToPixel(ToDouble(sign > 0 ? origin + exact : origin - exact));

@@ -24,9 +24,10 @@ TPaintTarget THeadlessBackend::BeginPaint(TWindowId window, std::int32_t width, 
   return {b.Row(0), b.Width(), b.Width(), b.Height(), false};
 }
 
-void THeadlessBackend::EndPaint(TWindowId window) {
+void THeadlessBackend::EndPaint(TWindowId window, const TRect& area) {
   Window& w = windows_.at(window - 1);
   w.shown = w.painting;
+  w.lastArea = area;
   ++w.presents;
 }
 

@@ -20,6 +20,7 @@ class THeadlessBackend : public TBackend {
     std::optional<TBitmap> painting;  // the client area being painted
     std::optional<TBitmap> shown;     // the last picture shown
     int presents = 0;
+    TRect lastArea;  // the area the last paint showed
   };
 
   TWindowId CreateWindow(const TWindowSettings& settings, std::int32_t& clientWidth, std::int32_t& clientHeight) override;
@@ -29,7 +30,7 @@ class THeadlessBackend : public TBackend {
   void SetCaption(TWindowId window, const std::string& caption) override { windows_.at(window - 1).settings.caption = caption; }
   void SetStayOnTop(TWindowId window, bool onTop) override { windows_.at(window - 1).settings.stayOnTop = onTop; }
   TPaintTarget BeginPaint(TWindowId window, std::int32_t width, std::int32_t height) override;
-  void EndPaint(TWindowId window) override;
+  void EndPaint(TWindowId window, const TRect& area) override;
   bool PollEvent(TWindowEvent& event) override;
   // Never sleeps: a queued event comes at once; otherwise the clock jumps to the deadline.
   bool WaitEvent(std::int64_t deadlineMs, TWindowEvent& event) override;

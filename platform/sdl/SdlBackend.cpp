@@ -151,7 +151,7 @@ TPaintTarget TSdlBackend::BeginPaint(TWindowId window, std::int32_t width, std::
   return {staging_.data(), pw, pw, ph, false};
 }
 
-void TSdlBackend::EndPaint(TWindowId window) {
+void TSdlBackend::EndPaint(TWindowId window, const TRect& area) {
   SDL_Surface* surface = painting_;
   painting_ = nullptr;
   SDL_Window* w = Find(window);
@@ -171,7 +171,8 @@ void TSdlBackend::EndPaint(TWindowId window) {
     staging_.clear();
   }
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-  SDL_UpdateWindowSurface(w);
+  const SDL_Rect rect{area.Left, area.Top, area.Right - area.Left, area.Bottom - area.Top};
+  if (rect.w > 0 && rect.h > 0) SDL_UpdateWindowSurfaceRects(w, &rect, 1);
 }
 
 bool TSdlBackend::Translate(const SDL_Event& in, TWindowEvent& out) const {

@@ -33,7 +33,7 @@ class TSdlBackend : public TBackend {
   void SetCaption(TWindowId window, const std::string& caption) override;
   void SetStayOnTop(TWindowId window, bool onTop) override;
   TPaintTarget BeginPaint(TWindowId window, std::int32_t width, std::int32_t height) override;
-  void EndPaint(TWindowId window) override;
+  void EndPaint(TWindowId window, const TRect& area) override;
   bool PollEvent(TWindowEvent& event) override;
   bool WaitEvent(std::int64_t deadlineMs, TWindowEvent& event) override;
   std::int64_t NowMs() override;

@@ -156,3 +156,30 @@ TEST_F(ApplicationTest, ShowsTheFormColourUntilSomethingIsDrawn) {
 
 }  // namespace
 }  // namespace zarn
+
+namespace zarn {
+namespace {
+
+// Drawing repaints only the part of the window that changed; a resize repaints all of it.
+TEST_F(ApplicationTest, RepaintsOnlyWhatDrawingChanged) {
+  app.RunFor(0);
+  const THeadlessBackend::Window& w = backend.WindowAt(TestForm->Window());
+  EXPECT_EQ(w.lastArea, (TRect{0, 0, 200, 100}));
+  TestForm->Image1->Canvas();  // a new picture: all of it is shown
+  app.RunFor(0);
+  EXPECT_EQ(w.lastArea, (TRect{0, 0, 200, 100}));
+  EXPECT_EQ(w.shown->Pixel(100, 50), clWhite);
+  TestForm->Image1->Canvas().SetPixel(20, 30, clNavy);
+  TestForm->Image1->Canvas().SetPixel(40, 35, clNavy);
+  app.RunFor(0);
+  EXPECT_EQ(w.lastArea, (TRect{20, 30, 41, 36}));
+  EXPECT_EQ(w.shown->Pixel(40, 35), clNavy);
+  EXPECT_EQ(w.shown->Pixel(100, 50), clWhite);  // the rest stays as shown before
+  backend.Resize(150, 90);
+  app.RunFor(0);
+  EXPECT_EQ(w.lastArea, (TRect{0, 0, 150, 90}));
+  EXPECT_EQ(w.shown->Pixel(20, 30), clNavy);
+}
+
+}  // namespace
+}  // namespace zarn
