@@ -40,14 +40,20 @@ def motion(program, seconds=0.2):
     return shift_between(before, after)
 
 
-class WithoutWindowManager(unittest.TestCase):
+class OnDisplay(unittest.TestCase):
+    """Tests that share one X server (with a window manager when WINDOW_MANAGER is set)."""
+    WINDOW_MANAGER = False
+
     @classmethod
     def setUpClass(cls):
-        cls.display = Display()
+        cls.display = Display(window_manager=cls.WINDOW_MANAGER)
 
     @classmethod
     def tearDownClass(cls):
         cls.display.close()
+
+
+class WithoutWindowManager(OnDisplay):
 
     def start(self):
         program = self.display.launch(ZARN)
@@ -132,14 +138,7 @@ class WithoutWindowManager(unittest.TestCase):
         self.fail("the screen matches none of the exported frames (saved zarn-e2e-screen.ppm)")
 
 
-class Robustness(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.display = Display()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.display.close()
+class Robustness(OnDisplay):
 
     def test_sixty_launches_and_closes(self):
         statuses = []
@@ -172,14 +171,8 @@ class Robustness(unittest.TestCase):
         self.assertEqual(p.wait_exit(), 0)
 
 
-class WithWindowManager(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.display = Display(window_manager=True)
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.display.close()
+class WithWindowManager(OnDisplay):
+    WINDOW_MANAGER = True
 
     def test_frame_position_size_and_staying_on_top(self):
         p = self.display.launch(ZARN)
