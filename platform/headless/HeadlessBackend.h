@@ -35,6 +35,8 @@ class THeadlessBackend : public TBackend {
   // Never sleeps: a queued event comes at once; otherwise the clock jumps to the deadline.
   bool WaitEvent(std::int64_t deadlineMs, TWindowEvent& event) override;
   std::int64_t NowMs() override { return now_; }
+  // Moves the clock on, as a handler that takes that long would.
+  void Spend(std::int64_t ms) { now_ += ms; }
   void ShowErrorBox(const std::string& title, const std::string& message) override;
 
   // Input, queued for the loop. Positions are in client coordinates.

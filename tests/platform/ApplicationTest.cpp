@@ -101,9 +101,19 @@ TEST_F(ApplicationTest, FormIsStoredBeforeConstructionAndCreateEventRunsLast) {
   EXPECT_EQ(TestForm->Image1->Width(), 200);
 }
 
-TEST_F(ApplicationTest, TimerTicksEveryIntervalAndALateLoopDoesNotCatchUp) {
+TEST_F(ApplicationTest, TimerTicksEveryInterval) {
   app.RunFor(175);
   EXPECT_EQ(TestForm->ticks, (std::vector<std::int64_t>{50, 100, 150}));
+}
+
+TEST_F(ApplicationTest, ASlowTickIsNotFollowedByThePileOfTicksItMissed) {
+  TestForm->Timer1->OnTimer = [this](TObject*) {
+    TestForm->ticks.push_back(backend.NowMs());
+    if (TestForm->ticks.size() == 1) backend.Spend(120);  // the first tick takes 120 ms
+  };
+  app.RunFor(260);
+  // 50 ends at 170: the ticks due at 100 and 150 collapse into one at 170, then every 50 ms again.
+  EXPECT_EQ(TestForm->ticks, (std::vector<std::int64_t>{50, 170, 220}));
 }
 
 TEST_F(ApplicationTest, AnyKeyButTabClosesAndEndsTheLoop) {
