@@ -11,12 +11,13 @@ namespace zarn {
 namespace {
 
 // The side of the globe a point lies on, from the sign of its dot product with the view vector
-// formed with a 64-bit significand: exactly on the limb counts as near. The double-precision sum
-// is within 1e-11 of it (|p| <= 10001, |view| = 1), so only a sum closer to 0 than that needs the
-// extended one.
+// formed with a 64-bit significand: exactly on the limb counts as near. The same sum in double
+// precision is off by less than 1e-15 times the sum of the products' magnitudes, so beyond that
+// its sign is the extended sum's; only sums closer to 0 take the extended path.
 bool NearSide(const TCoastPoint& p, double X, double Y, double Z) {
-  const double quick = p.X * X + p.Y * Y + p.Z * Z;
-  if (std::fabs(quick) > 1e-9) return quick > 0;
+  const double x = p.X * X, y = p.Y * Y, z = p.Z * Z;
+  const double quick = x + y + z;
+  if (std::fabs(quick) > 1e-15 * (std::fabs(x) + std::fabs(y) + std::fabs(z))) return quick > 0;
   const Extended d = static_cast<Extended>(p.X) * X + static_cast<Extended>(p.Y) * Y + static_cast<Extended>(p.Z) * Z;
   return d >= 0;
 }
