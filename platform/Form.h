@@ -4,13 +4,11 @@
 #include <cstdint>
 #include <functional>
 #include <map>
-#include <memory>
 #include <string>
 #include <variant>
 #include <vector>
 
 #include "platform/Backend.h"
-#include "platform/Bitmap.h"
 #include "platform/Component.h"
 #include "platform/Control.h"
 #include "platform/FormDescription.h"

@@ -19,6 +19,22 @@ void TImageII::InitTransform() {
   SetOffset(0, 0);
 }
 
+namespace {
+
+// Rotation and shift in extended precision, each result rounded by `round` as it is stored.
+template <class Round>
+void RotateAndShift(double sx, double sy, double c, double s, double ox, double oy, Round round, double& tx,
+                    double& ty) {
+  const double rx = round(static_cast<Extended>(sx) * c - static_cast<Extended>(sy) * s);
+  const double ry = round(static_cast<Extended>(sx) * s + static_cast<Extended>(sy) * c);
+  tx = round(static_cast<Extended>(rx) + ox);
+  ty = round(static_cast<Extended>(ry) + oy);
+}
+
+double Unchecked(Extended v) { return static_cast<double>(v); }
+
+}  // namespace
+
 void TImageII::Transform(double x, double y, double& tx, double& ty) const {
   // Each step in extended precision, rounded to double as it is stored. A NaN or infinity at any
   // step carries through to the end, so the steps are checked only when the result is not finite:
@@ -31,18 +47,12 @@ void TImageII::Transform(double x, double y, double& tx, double& ty) const {
     tx = (sx * FRotCos - sy * FRotSin) + FOffsetX;
     ty = (sx * FRotSin + sy * FRotCos) + FOffsetY;
   } else {
-    const double rx = static_cast<double>(static_cast<Extended>(sx) * FRotCos - static_cast<Extended>(sy) * FRotSin);
-    const double ry = static_cast<double>(static_cast<Extended>(sx) * FRotSin + static_cast<Extended>(sy) * FRotCos);
-    tx = static_cast<double>(static_cast<Extended>(rx) + FOffsetX);
-    ty = static_cast<double>(static_cast<Extended>(ry) + FOffsetY);
+    RotateAndShift(sx, sy, FRotCos, FRotSin, FOffsetX, FOffsetY, Unchecked, tx, ty);
   }
   if (!std::isfinite(tx) || !std::isfinite(ty)) [[unlikely]] {
     const double csx = ToDouble(static_cast<Extended>(x) * FScaleX);
     const double csy = ToDouble(static_cast<Extended>(y) * FScaleY);
-    const double crx = ToDouble(static_cast<Extended>(csx) * FRotCos - static_cast<Extended>(csy) * FRotSin);
-    const double cry = ToDouble(static_cast<Extended>(csx) * FRotSin + static_cast<Extended>(csy) * FRotCos);
-    tx = ToDouble(static_cast<Extended>(crx) + FOffsetX);
-    ty = ToDouble(static_cast<Extended>(cry) + FOffsetY);
+    RotateAndShift(csx, csy, FRotCos, FRotSin, FOffsetX, FOffsetY, ToDouble, tx, ty);
   }
 }
 
