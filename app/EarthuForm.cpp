@@ -10,6 +10,8 @@ const TFormDescription Form1Description = {
     .Top = 107,
     .Width = 694,
     .Height = 533,
+    .ClientWidth = 678,
+    .ClientHeight = 495,
     // Ten ideographic spaces indent the title; the rest asks the user to click the picture to
     // change the direction of rotation.
     .Caption = "\u3000\u3000\u3000\u3000\u3000\u3000\u3000\u3000\u3000\u3000Zarn\u3000"

@@ -5,18 +5,24 @@
 #include "app/Earthu.h"
 #include "platform/Application.h"
 #include "platform/sdl/SdlBackend.h"
+#include "plot/PlotClasses.h"
 
 int main() {
   using namespace zarn;
   try {
+    RegisterPlotClasses();
     TSdlBackend backend;
     TApplication application(backend);
     Application->Initialize();
+    Application->Title = "Zarn";
     Application->CreateForm(Form1);
     Application->Run();
     return 0;
   } catch (const ENoDisplay& e) {
-    std::fprintf(stderr, "%s\n", e.what());
+    std::fprintf(stderr,
+                 "zarn needs a graphical display: %s. Without a desktop it can run under a virtual X "
+                 "server, for example: xvfb-run zarn\n",
+                 e.what());
     return 2;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "zarn: %s\n", e.what());

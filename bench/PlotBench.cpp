@@ -7,7 +7,9 @@
 #include "earth/CoastLine.h"
 #include "earth/DrawEarth.h"
 #include "platform/Application.h"
+#include "platform/headless/BitmapPaintSession.h"
 #include "platform/headless/HeadlessBackend.h"
+#include "plot/PlotClasses.h"
 #include "plot/TDruxImage.h"
 
 namespace zarn {
@@ -16,7 +18,9 @@ namespace {
 // A component as the application sets it up for its first frame.
 void FirstFrameView(TDruxImage& image) {
   image.SetBounds(0, 0, 678, 495);
-  image.Paint();
+  TBitmap client(678, 495);
+  TBitmapPaintSession session(client);
+  image.Paint(session);  // centres the origin
   image.SetScale(0.0009, 0.0009);
   const TView v = ViewOf(135, 37);
   image.SetUpVector(0, 0, 1);
@@ -66,6 +70,7 @@ BENCHMARK(BM_943PointsThroughAllLayers);
 // Frames in a row, as the program draws them, against a bare clear of the same 678 x 495 picture
 // that fills every pixel (each clear changes the colour, so none can skip pixels), in one run.
 void BM_FrameAgainstClear(benchmark::State& state) {
+  RegisterPlotClasses();
   THeadlessBackend backend;
   TApplication app(backend);
   app.CreateForm(Form1);

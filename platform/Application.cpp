@@ -17,6 +17,13 @@ TApplication::~TApplication() {
   Application = nullptr;
 }
 
+TApplication* TApplication::Of(TComponent* component) {
+  for (; component; component = component->Owner()) {
+    if (auto* application = dynamic_cast<TApplication*>(component)) return application;
+  }
+  return nullptr;
+}
+
 void TApplication::UnregisterTimer(TTimer* timer) {
   timers_.erase(std::remove(timers_.begin(), timers_.end(), timer), timers_.end());
 }
@@ -69,7 +76,7 @@ void TApplication::Dispatch(const TWindowEvent& event) {
 void TApplication::PaintForms() {
   for (TComponent* component : Components()) {
     auto* form = dynamic_cast<TForm*>(component);
-    if (form && form->Visible() && form->NeedsPaint()) Guarded([&] { form->PaintAndPresent(); });
+    if (form && form->Visible() && form->NeedsPaint()) Guarded([&] { form->Repaint(); });
   }
 }
 

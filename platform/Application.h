@@ -49,7 +49,11 @@ class TApplication : public TComponent {
 
   TForm* MainForm() const { return mainForm_; }
   TBackend& Backend() { return backend_; }
-  std::string Title = "zarn";
+  // The program's title: the caption of its error message boxes. The program sets it.
+  std::string Title;
+
+  // The application that owns a component, directly or through its owners; null when none does.
+  static TApplication* Of(TComponent* component);
 
   // Shows an exception's message in the error box; the program goes on.
   void ShowException(const std::exception& error);
@@ -72,7 +76,8 @@ class TApplication : public TComponent {
   bool terminated_ = false;
 };
 
-// The one application object while it exists.
+// The one application object while it exists, for the program's own code; the platform reaches
+// the application through the owners of its components.
 extern TApplication* Application;
 
 }  // namespace zarn

@@ -5,9 +5,11 @@
 
 #include <cstdint>
 #include <limits>
+#include <memory>
+#include <span>
 #include <string>
 
-#include "platform/Bitmap.h"
+#include "platform/PaintSession.h"
 #include "platform/Types.h"
 
 namespace zarn {
@@ -33,20 +35,6 @@ struct TWindowSettings {
   bool stayOnTop = false;
 };
 
-// Where a window's client area is painted: rows of 32-bit pixels, in TColor's layout or, with
-// swapRedBlue, with red and blue exchanged (the usual layout of a screen).
-struct TPaintTarget {
-  std::uint32_t* pixels = nullptr;
-  std::int32_t pitch = 0;  // pixels from one row to the next
-  std::int32_t width = 0, height = 0;
-  bool swapRedBlue = false;
-  TRect area;  // the part being repainted; the rest keeps what it showed
-  std::uint32_t* Row(std::int32_t y) const { return pixels + static_cast<std::ptrdiff_t>(y) * pitch; }
-  std::uint32_t Convert(TColor c) const {
-    return swapRedBlue ? ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu) : c;
-  }
-};
-
 inline constexpr std::int64_t kForever = std::numeric_limits<std::int64_t>::max();
 
 class TBackend {
@@ -61,10 +49,11 @@ class TBackend {
   virtual void DestroyWindow(TWindowId window) = 0;
   virtual void SetCaption(TWindowId window, const std::string& caption) = 0;
   virtual void SetStayOnTop(TWindowId window, bool onTop) = 0;
-  // The window's client area to paint, for a client of the given size; EndPaint shows the area
-  // painted. The target keeps what was painted before, except after its size changes.
-  virtual TPaintTarget BeginPaint(TWindowId window, std::int32_t width, std::int32_t height) = 0;
-  virtual void EndPaint(TWindowId window, const TRect& area) = 0;
+  // A session that paints the rectangles of the window's client area (of the given size) and shows
+  // them when it ends; the rest of the client area keeps what it showed. Null when there is
+  // nothing to paint into. The backend keeps nothing of a session after it ends.
+  virtual std::unique_ptr<TPaintSession> BeginPaint(TWindowId window, std::int32_t width, std::int32_t height,
+                                                    std::span<const TRect> rects) = 0;
 
   // The next event if one is pending, without waiting.
   virtual bool PollEvent(TWindowEvent& event) = 0;

@@ -25,8 +25,12 @@ void TCanvas::Touch(std::int64_t left, std::int64_t top, std::int64_t right, std
                 static_cast<std::int32_t>(std::min<std::int64_t>(right, bitmap_.Width())),
                 static_cast<std::int32_t>(std::min<std::int64_t>(bottom, bitmap_.Height()))};
   if (r.Left >= r.Right || r.Top >= r.Bottom) return;
-  Grow(changed_, r);
   if (uniform_) Grow(dirty_, r);
+  for (TCanvasObserver* observer : observers_) observer->CanvasChanged(r);
+}
+
+void TCanvas::Detach(TCanvasObserver& observer) {
+  observers_.erase(std::remove(observers_.begin(), observers_.end(), &observer), observers_.end());
 }
 
 void TCanvas::FillRect(const TRect& rect) {
@@ -46,13 +50,11 @@ void TCanvas::FillRect(const TRect& rect) {
     uniformColor_ = Brush.Color;
     dirty_ = {};
   }
-  Changed();
 }
 
 void TCanvas::SetPixel(std::int32_t x, std::int32_t y, TColor color) {
   if (bitmap_.Contains(x, y)) bitmap_.Row(y)[x] = color;
   Touch(x, y, std::int64_t(x) + 1, std::int64_t(y) + 1);
-  Changed();
 }
 
 TColor TCanvas::GetPixel(std::int32_t x, std::int32_t y) const {
@@ -64,12 +66,13 @@ void TCanvas::MoveTo(std::int32_t x, std::int32_t y) { pos_ = {x, y}; }
 void TCanvas::LineTo(std::int32_t x, std::int32_t y) {
   const TLineStyle style{Pen.Color, Pen.Style, Pen.Width, Brush.Color, Brush.Style == TBrushStyle::bsSolid};
   DrawLine(bitmap_, pos_.X, pos_.Y, x, y, style, patternPhase_);
-  // The line's pixels lie within its end points' box, widened by the pen.
+  // The line's pixels lie within its end points' box, widened by the pen. Observers are told
+  // after the move, so that they see the canvas as the call leaves it.
   const std::int64_t reach = std::max(Pen.Width, 1);
-  Touch(std::int64_t(std::min(pos_.X, x)) - reach, std::int64_t(std::min(pos_.Y, y)) - reach,
-        std::int64_t(std::max(pos_.X, x)) + reach + 1, std::int64_t(std::max(pos_.Y, y)) + reach + 1);
+  const TPoint from = pos_;
   pos_ = {x, y};
-  Changed();
+  Touch(std::int64_t(std::min(from.X, x)) - reach, std::int64_t(std::min(from.Y, y)) - reach,
+        std::int64_t(std::max(from.X, x)) + reach + 1, std::int64_t(std::max(from.Y, y)) + reach + 1);
 }
 
 }  // namespace zarn

@@ -1,10 +1,11 @@
 // The drawing interface of a picture: pen, brush, current position, lines, pixels and filled
-// rectangles, all clipped to the picture. Every change to the pixels calls OnChange, which the
-// image control uses to mark itself for repainting.
+// rectangles, all clipped to the picture. Every drawing call that reaches the picture reports the
+// part of it that the call may have changed to the canvas's observers, once; the image control is
+// one, and forwards the change to its form for repainting.
 #pragma once
 
 #include <cstdint>
-#include <functional>
+#include <vector>
 
 #include "platform/Bitmap.h"
 #include "platform/Types.h"
@@ -22,13 +23,28 @@ struct TBrush {
   TBrushStyle Style = TBrushStyle::bsSolid;
 };
 
+// Told of each change that drawing makes to a picture.
+class TCanvasObserver {
+ public:
+  // `area` (right and bottom exclusive) lies within the picture, is not empty and holds every
+  // pixel that the drawing call may have changed.
+  virtual void CanvasChanged(const TRect& area) = 0;
+
+ protected:
+  ~TCanvasObserver() = default;
+};
+
 class TCanvas {
  public:
   explicit TCanvas(TBitmap& bitmap) : bitmap_(bitmap) {}
 
   TPen Pen;
   TBrush Brush;
-  std::function<void()> OnChange;
+
+  // Observers are told of changes in the order they were attached. The canvas does not own them:
+  // an observer is detached before it goes.
+  void Attach(TCanvasObserver& observer) { observers_.push_back(&observer); }
+  void Detach(TCanvasObserver& observer);
 
   // The whole picture: no other clipping is ever set.
   TRect ClipRect() const { return {0, 0, bitmap_.Width(), bitmap_.Height()}; }
@@ -48,18 +64,8 @@ class TCanvas {
 
   const TBitmap& Bitmap() const { return bitmap_; }
 
-  // The bounding box of every pixel written since the last call (empty when none), and forget it.
-  TRect TakeChanged() {
-    const TRect r = changed_;
-    changed_ = {};
-    return r;
-  }
-
  private:
-  void Changed() {
-    if (OnChange) OnChange();
-  }
-  // Records that the pixels of a rectangle (any coordinates, clipped here) may have been written.
+  // Reports that the pixels of a rectangle (any coordinates, clipped here) may have been written.
   void Touch(std::int64_t left, std::int64_t top, std::int64_t right, std::int64_t bottom);
 
   TBitmap& bitmap_;
@@ -70,7 +76,7 @@ class TCanvas {
   bool uniform_ = false;
   TColor uniformColor_ = 0;
   TRect dirty_;
-  TRect changed_;  // written since TakeChanged
+  std::vector<TCanvasObserver*> observers_;
 };
 
 }  // namespace zarn

@@ -29,7 +29,7 @@ void TControl::Invalidate() {
   if (parent_) parent_->Invalidate();
 }
 
-const TPaintTarget* TControl::PaintTarget() const { return parent_ ? parent_->PaintTarget() : nullptr; }
+void TControl::Paint(TPaintSession&) {}
 
 void TControl::MouseDown(TMouseButton button, int clicks) {
   // Odd presses are single presses; even ones are the second press of a double-click.

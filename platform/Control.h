@@ -8,7 +8,7 @@
 namespace zarn {
 
 class TForm;
-struct TPaintTarget;
+class TPaintSession;
 
 enum class TAlign : std::uint8_t { alNone, alClient };
 
@@ -34,14 +34,13 @@ class TControl : public TComponent {
     return x >= left_ && y >= top_ && x < left_ + width_ && y < top_ + height_;
   }
 
-  // Marks the control for repainting; the event loop repaints the form between events.
+  // Marks the whole form for repainting (the control's layout changed); the event loop repaints
+  // between events.
   void Invalidate();
-  // The part of the form's client area whose content changed since the last paint; the form
-  // repaints only this when nothing else asks for more.
-  virtual TRect TakeChangedArea() { return {}; }
 
-  // Draws the control onto its form's surface. Called by the form's repaint.
-  virtual void Paint() {}
+  // Draws the control onto its form's client area, within the session's rectangles. Called by the
+  // form's repaint.
+  virtual void Paint(TPaintSession& session);
   // The part of the form's client area that Paint covers completely (empty by default); the form
   // does not fill it with its colour first.
   virtual TRect OpaqueRect() const { return {}; }
@@ -52,10 +51,6 @@ class TControl : public TComponent {
   void MouseUp(TMouseButton button, std::int32_t clientX, std::int32_t clientY);
 
   TNotifyEvent OnClick;
-
- protected:
-  // What Paint draws on: the form's client area, while the form repaints; null otherwise.
-  const TPaintTarget* PaintTarget() const;
 
  private:
   TForm* parent_ = nullptr;

@@ -4,14 +4,11 @@
 #include <stdexcept>
 
 #include "platform/Application.h"
+#include "platform/PaintSession.h"
 #include "platform/Timer.h"
 
 namespace zarn {
 namespace {
-
-// The frame that descriptions were laid out with: outer size less client size.
-constexpr std::int32_t kDesignFrameWidth = 16;
-constexpr std::int32_t kDesignFrameHeight = 38;
 
 std::map<std::string, TControlFactory>& ControlClasses() {
   static std::map<std::string, TControlFactory> classes;
@@ -39,13 +36,13 @@ void RegisterControlClass(const std::string& className, TControlFactory factory)
   ControlClasses()[className] = std::move(factory);
 }
 
-TForm::TForm(TComponent* owner) : TComponent(owner) {}
+TForm::TForm(TComponent* owner) : TComponent(owner), application_(TApplication::Of(owner)) {}
 
 TForm::~TForm() {
   // Controls unhook themselves from the form as the owned components are destroyed; the window
   // goes after them.
   while (!Components().empty()) delete Components().back();
-  if (window_ != 0 && Application) Application->Backend().DestroyWindow(window_);
+  if (window_ != 0) application_->Backend().DestroyWindow(window_);
 }
 
 void TForm::Load(const TFormDescription& d, const TPublished& published) {
@@ -54,8 +51,8 @@ void TForm::Load(const TFormDescription& d, const TPublished& published) {
   settings_.top = d.Top;
   settings_.width = d.Width;
   settings_.height = d.Height;
-  settings_.designClientWidth = std::max(d.Width - kDesignFrameWidth, 0);
-  settings_.designClientHeight = std::max(d.Height - kDesignFrameHeight, 0);
+  settings_.designClientWidth = std::max(d.ClientWidth, 0);
+  settings_.designClientHeight = std::max(d.ClientHeight, 0);
   settings_.caption = d.Caption;
   Color = d.Color;
   Font = d.Font;
@@ -88,16 +85,17 @@ void TForm::Load(const TFormDescription& d, const TPublished& published) {
 
 void TForm::SetCaption(const std::string& caption) {
   settings_.caption = caption;
-  if (window_ != 0) Application->Backend().SetCaption(window_, caption);
+  if (window_ != 0) application_->Backend().SetCaption(window_, caption);
 }
 
 void TForm::SetFormStyle(TFormStyle style) {
   settings_.stayOnTop = style == TFormStyle::fsStayOnTop;
-  if (window_ != 0) Application->Backend().SetStayOnTop(window_, settings_.stayOnTop);
+  if (window_ != 0) application_->Backend().SetStayOnTop(window_, settings_.stayOnTop);
 }
 
 void TForm::Show() {
-  TBackend& backend = Application->Backend();
+  if (!application_) throw std::logic_error("Form " + Name + " has no application to show it");
+  TBackend& backend = application_->Backend();
   if (window_ == 0) {
     std::int32_t width = 0, height = 0;
     window_ = backend.CreateWindow(settings_, width, height);
@@ -109,9 +107,9 @@ void TForm::Show() {
 }
 
 void TForm::Close() {
-  if (window_ != 0) Application->Backend().HideWindow(window_);
+  if (window_ != 0) application_->Backend().HideWindow(window_);
   visible_ = false;
-  if (Application && Application->MainForm() == this) Application->Terminate();
+  if (application_ && application_->MainForm() == this) application_->Terminate();
 }
 
 void TForm::RemoveControl(TControl* control) {
@@ -124,6 +122,7 @@ void TForm::SetClientSize(std::int32_t width, std::int32_t height) {
   height = std::max(height, 0);
   clientWidth_ = width;
   clientHeight_ = height;
+  invalid_.Reset(width, height);
   Realign();
   Invalidate();
 }
@@ -165,57 +164,46 @@ void TForm::DoKeyDown(std::uint16_t key, TShiftState shift) {
   if (OnKeyDown) OnKeyDown(this, key, shift);
 }
 
-void TForm::PaintAndPresent() {
-  needsPaint_ = false;
-  // The area to repaint: everything after a show, resize or expose; otherwise what changed.
-  TRect area{};
+void TForm::Repaint() {
+  if (window_ == 0 || invalid_.Empty()) return;
+  invalid_.Rectangles(paintRects_);
+  const std::unique_ptr<TPaintSession> session =
+      application_->Backend().BeginPaint(window_, clientWidth_, clientHeight_, paintRects_);
+  if (!session) {
+    // Nothing to paint into (the window's surface is gone, for one): what it shows is unknown.
+    Invalidate();
+    return;
+  }
+  invalid_.Clear();
+  PaintBackground(*session);
+  for (TControl* control : controls_) control->Paint(*session);
+}
+
+void TForm::PaintBackground(TPaintSession& session) const {
+  // The form's colour goes where no control paints every pixel: around the largest opaque one.
+  TRect covered{};
+  std::int64_t coveredArea = 0;
   for (TControl* control : controls_) {
-    const TRect r = control->TakeChangedArea();
-    if (r.Left >= r.Right || r.Top >= r.Bottom) continue;
-    area = area.Left >= area.Right ? r
-                                   : TRect{std::min(area.Left, r.Left), std::min(area.Top, r.Top),
-                                           std::max(area.Right, r.Right), std::max(area.Bottom, r.Bottom)};
-  }
-  if (fullPaint_) area = {0, 0, clientWidth_, clientHeight_};
-  fullPaint_ = false;
-  area = {std::max(area.Left, 0), std::max(area.Top, 0), std::min(area.Right, clientWidth_),
-          std::min(area.Bottom, clientHeight_)};
-  if (window_ == 0 || area.Left >= area.Right || area.Top >= area.Bottom) return;
-  TBackend& backend = Application->Backend();
-  TPaintTarget target = backend.BeginPaint(window_, clientWidth_, clientHeight_);
-  target.area = {area.Left, area.Top, std::min(area.Right, target.width), std::min(area.Bottom, target.height)};
-  paintTarget_ = &target;
-  try {
-    // The form's colour goes where no control paints every pixel: around the largest opaque one.
-    TRect covered{};
-    std::int64_t coveredArea = 0;
-    for (TControl* control : controls_) {
-      const TRect r = control->OpaqueRect();
-      const std::int64_t size = std::int64_t(std::max(r.Right - r.Left, 0)) * std::max(r.Bottom - r.Top, 0);
-      if (size > coveredArea) {
-        covered = r;
-        coveredArea = size;
-      }
+    const TRect r = control->OpaqueRect();
+    const std::int64_t size = std::int64_t(std::max(r.Right - r.Left, 0)) * std::max(r.Bottom - r.Top, 0);
+    if (size > coveredArea) {
+      covered = r;
+      coveredArea = size;
     }
-    const std::uint32_t colour = target.Convert(Color);
-    const TRect& a = target.area;
-    for (std::int32_t y = a.Top; y < a.Bottom; ++y) {
-      std::uint32_t* row = target.Row(y);
-      if (y >= covered.Top && y < covered.Bottom) {
-        std::fill(row + a.Left, row + std::clamp(covered.Left, a.Left, a.Right), colour);
-        std::fill(row + std::clamp(covered.Right, a.Left, a.Right), row + a.Right, colour);
-      } else {
-        std::fill(row + a.Left, row + a.Right, colour);
-      }
-    }
-    for (TControl* control : controls_) control->Paint();
-  } catch (...) {
-    paintTarget_ = nullptr;
-    backend.EndPaint(window_, target.area);
-    throw;
   }
-  paintTarget_ = nullptr;
-  backend.EndPaint(window_, target.area);
+  for (const TRect& a : session.Rects()) {
+    const TRect c{std::clamp(covered.Left, a.Left, a.Right), std::clamp(covered.Top, a.Top, a.Bottom),
+                  std::clamp(covered.Right, a.Left, a.Right), std::clamp(covered.Bottom, a.Top, a.Bottom)};
+    if (c.Left >= c.Right || c.Top >= c.Bottom) {
+      session.Fill(a, Color);
+      continue;
+    }
+    // Above, below, left and right of the covered part; empty ones are ignored.
+    session.Fill({a.Left, a.Top, a.Right, c.Top}, Color);
+    session.Fill({a.Left, c.Bottom, a.Right, a.Bottom}, Color);
+    session.Fill({a.Left, c.Top, c.Left, c.Bottom}, Color);
+    session.Fill({c.Right, c.Top, a.Right, c.Bottom}, Color);
+  }
 }
 
 }  // namespace zarn

@@ -12,8 +12,11 @@
 #include "platform/Component.h"
 #include "platform/Control.h"
 #include "platform/FormDescription.h"
+#include "platform/TileRegion.h"
 
 namespace zarn {
+
+class TApplication;
 
 enum class TFormStyle : std::uint8_t { fsNormal, fsStayOnTop };
 
@@ -26,6 +29,8 @@ struct TPublished {
 
 class TForm : public TComponent {
  public:
+  // The form belongs to the application that owns it (directly or through its owners); without
+  // one it can be loaded and laid out but has no window.
   explicit TForm(TComponent* owner);
   ~TForm() override;
 
@@ -63,13 +68,16 @@ class TForm : public TComponent {
   // Sets the client size and lays out client-aligned controls.
   void SetClientSize(std::int32_t width, std::int32_t height);
 
-  // Painting: the client area while it is repainted, the repaint flag and the repaint itself.
-  const TPaintTarget* PaintTarget() const { return paintTarget_; }
-  void Invalidate() { needsPaint_ = fullPaint_ = true; }
-  // Only the content of controls changed: they say where (TakeChangedArea).
-  void InvalidateContent() { needsPaint_ = true; }
-  bool NeedsPaint() const { return needsPaint_; }
-  void PaintAndPresent();
+  // Repainting. The form keeps one region of its client area to repaint: all of it after a show,
+  // resize or expose, otherwise the parts whose content its controls report as changed.
+  void Invalidate() { invalid_.AddAll(); }
+  void InvalidateRect(const TRect& area) { invalid_.Add(area); }
+  const TTileRegion& InvalidRegion() const { return invalid_; }
+  bool NeedsPaint() const { return !invalid_.Empty(); }
+  // Paints the region (the form's colour, then the controls) into a paint session from the
+  // backend, which shows it when the session ends. When the backend has nothing to paint into,
+  // nothing is painted and the whole client area waits for the next repaint.
+  void Repaint();
 
   void InsertControl(TControl* control) { controls_.push_back(control); }
   void RemoveControl(TControl* control);
@@ -78,16 +86,17 @@ class TForm : public TComponent {
  private:
   void DoKeyDown(std::uint16_t key, TShiftState shift);
   void Realign();
+  void PaintBackground(TPaintSession& session) const;
 
+  TApplication* const application_;
   TWindowSettings settings_;
   std::int32_t clientWidth_ = 0, clientHeight_ = 0;
-  const TPaintTarget* paintTarget_ = nullptr;
+  TTileRegion invalid_;
+  std::vector<TRect> paintRects_;  // kept to reuse its memory from one repaint to the next
   std::vector<TControl*> controls_;
   TControl* mouseCapture_ = nullptr;
   TWindowId window_ = 0;
   bool visible_ = false;
-  bool needsPaint_ = true;
-  bool fullPaint_ = true;
 };
 
 // Control classes that a description may name, created by class name with an owner.

@@ -10,7 +10,7 @@
 
 namespace zarn {
 
-class TImage : public TControl {
+class TImage : public TControl, private TCanvasObserver {
  public:
   explicit TImage(TComponent* owner);
   ~TImage() override;
@@ -24,12 +24,13 @@ class TImage : public TControl {
   const TBitmap* Picture() const { return picture_.get(); }
 
   // Draws the picture unscaled at the control's top-left corner.
-  void Paint() override;
+  void Paint(TPaintSession& session) override;
   TRect OpaqueRect() const override;
-  TRect TakeChangedArea() override;
 
  private:
   void CreatePicture();
+  // Drawing on the picture: the form repaints the part of the control that changed.
+  void CanvasChanged(const TRect& area) override;
 
   std::unique_ptr<TBitmap> picture_;
   std::unique_ptr<TCanvas> canvas_;

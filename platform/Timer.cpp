@@ -4,24 +4,24 @@
 
 namespace zarn {
 
-TTimer::TTimer(TComponent* owner) : TComponent(owner) {
-  if (Application) {
-    Application->RegisterTimer(this);
-    Restart(Application->Backend().NowMs());
+TTimer::TTimer(TComponent* owner) : TComponent(owner), application_(TApplication::Of(owner)) {
+  if (application_) {
+    application_->RegisterTimer(this);
+    Restart(application_->Backend().NowMs());
   }
 }
 
 TTimer::~TTimer() {
-  if (Application) Application->UnregisterTimer(this);
+  if (application_) application_->UnregisterTimer(this);
 }
 
 void TTimer::SetInterval(std::uint32_t ms) {
   interval_ = ms;
-  if (Application) Restart(Application->Backend().NowMs());
+  if (application_) Restart(application_->Backend().NowMs());
 }
 
 void TTimer::SetEnabled(bool enabled) {
-  if (enabled && !enabled_ && Application) Restart(Application->Backend().NowMs());
+  if (enabled && !enabled_ && application_) Restart(application_->Backend().NowMs());
   enabled_ = enabled;
 }
 

@@ -8,8 +8,12 @@
 
 namespace zarn {
 
+class TApplication;
+
 class TTimer : public TComponent {
  public:
+  // The timer runs on the event loop and the clock of the application that owns it (directly or
+  // through its owners); without one it never fires.
   explicit TTimer(TComponent* owner);
   ~TTimer() override;
 
@@ -30,6 +34,7 @@ class TTimer : public TComponent {
   void Fire(std::int64_t now);
 
  private:
+  TApplication* const application_;
   std::uint32_t interval_ = 1000;
   bool enabled_ = true;
   std::int64_t nextDue_ = 0;

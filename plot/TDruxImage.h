@@ -9,7 +9,7 @@ class TDruxImage : public TImageIII {
  public:
   explicit TDruxImage(TComponent* owner);
   ~TDruxImage() override;
-  void Paint() override;
+  void Paint(TPaintSession& session) override;
 };
 
 }  // namespace zarn

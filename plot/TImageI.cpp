@@ -21,7 +21,7 @@ TImageI::TImageI(TComponent* owner) : TImageO(owner) { InitDots(); }
 
 TImageI::~TImageI() = default;
 
-void TImageI::Paint() { TImageO::Paint(); }
+void TImageI::Paint(TPaintSession& session) { TImageO::Paint(session); }
 
 void TImageI::InitDots() { FDots = 20; }
 

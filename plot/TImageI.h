@@ -12,7 +12,7 @@ class TImageI : public TImageO {
  public:
   explicit TImageI(TComponent* owner);
   ~TImageI() override;
-  void Paint() override;
+  void Paint(TPaintSession& session) override;
 
   void InitDots();
   std::uint16_t Dots() const { return FDots; }

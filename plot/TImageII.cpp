@@ -11,7 +11,7 @@ TImageII::TImageII(TComponent* owner) : TImageI(owner) { InitTransform(); }
 
 TImageII::~TImageII() = default;
 
-void TImageII::Paint() { TImageI::Paint(); }
+void TImageII::Paint(TPaintSession& session) { TImageI::Paint(session); }
 
 void TImageII::InitTransform() {
   SetScale(1, 1);

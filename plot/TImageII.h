@@ -10,7 +10,7 @@ class TImageII : public TImageI {
  public:
   explicit TImageII(TComponent* owner);
   ~TImageII() override;
-  void Paint() override;
+  void Paint(TPaintSession& session) override;
 
   void InitTransform();
   // Scale, then rotation, then offset; x and y are taken by value, so the results may be written

@@ -22,7 +22,7 @@ TImageIII::TImageIII(TComponent* owner) : TImageII(owner) { InitView(); }
 
 TImageIII::~TImageIII() = default;
 
-void TImageIII::Paint() { TImageII::Paint(); }
+void TImageIII::Paint(TPaintSession& session) { TImageII::Paint(session); }
 
 template <class F>
 void TImageIII::Atomically(F&& change) {

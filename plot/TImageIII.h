@@ -16,7 +16,7 @@ class TImageIII : public TImageII {
  public:
   explicit TImageIII(TComponent* owner);
   ~TImageIII() override;
-  void Paint() override;
+  void Paint(TPaintSession& session) override;
 
   // Each setter recomputes everything that depends on it before it returns. A setter that raises
   // an arithmetic error leaves the view as it was.

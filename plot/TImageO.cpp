@@ -9,8 +9,8 @@ TImageO::TImageO(TComponent* owner) : TImage(owner) {
 
 TImageO::~TImageO() = default;
 
-void TImageO::Paint() {
-  TImage::Paint();
+void TImageO::Paint(TPaintSession& session) {
+  TImage::Paint(session);
   SetOrigin(Width() / 2, Height() / 2);
 }
 

@@ -14,7 +14,7 @@ class TImageO : public TImage {
   explicit TImageO(TComponent* owner);
   ~TImageO() override;
   // Draws the picture, then re-centres the origin on the control's current size.
-  void Paint() override;
+  void Paint(TPaintSession& session) override;
 
   void SetOrigin(std::int32_t x, std::int32_t y);
   TPoint Origin() const { return FOrigin; }

@@ -1,5 +1,7 @@
 #include "platform/headless/HeadlessBackend.h"
 
+#include "platform/headless/BitmapPaintSession.h"
+
 namespace zarn {
 
 TWindowId THeadlessBackend::CreateWindow(const TWindowSettings& settings, std::int32_t& clientWidth,
@@ -17,18 +19,36 @@ void THeadlessBackend::DestroyWindow(TWindowId window) {
   w.destroyed = true;
 }
 
-TPaintTarget THeadlessBackend::BeginPaint(TWindowId window, std::int32_t width, std::int32_t height) {
-  Window& w = windows_.at(window - 1);
-  if (!w.painting || w.painting->Width() != width || w.painting->Height() != height) w.painting.emplace(width, height);
-  TBitmap& b = *w.painting;
-  return {b.Row(0), b.Width(), b.Width(), b.Height(), false};
-}
+namespace {
 
-void THeadlessBackend::EndPaint(TWindowId window, const TRect& area) {
+// Paints the window's client area and records, when it ends, what it presented.
+class THeadlessPaintSession : public TBitmapPaintSession {
+ public:
+  THeadlessPaintSession(THeadlessBackend::Window& window, std::span<const TRect> rects)
+      : TBitmapPaintSession(*window.shown, rects), window_(window) {}
+  ~THeadlessPaintSession() override {
+    window_.lastPresented = Rects();
+    for (const TRect& r : Rects()) window_.presentedPixels += std::int64_t(r.Right - r.Left) * (r.Bottom - r.Top);
+    ++window_.presents;
+  }
+
+ private:
+  THeadlessBackend::Window& window_;
+};
+
+}  // namespace
+
+std::unique_ptr<TPaintSession> THeadlessBackend::BeginPaint(TWindowId window, std::int32_t width, std::int32_t height,
+                                                            std::span<const TRect> rects) {
   Window& w = windows_.at(window - 1);
-  w.shown = w.painting;
-  w.lastArea = area;
-  ++w.presents;
+  if (refusals_ > 0) {
+    --refusals_;
+    ++refused_;
+    return nullptr;
+  }
+  // A client area of a new size starts white, as a new window's would.
+  if (!w.shown || w.shown->Width() != width || w.shown->Height() != height) w.shown.emplace(width, height);
+  return std::make_unique<THeadlessPaintSession>(w, rects);
 }
 
 bool THeadlessBackend::PollEvent(TWindowEvent& event) {

@@ -1,5 +1,6 @@
 // A window system without a display, for tests and tools: a clock that only moves when the loop
-// waits, input that the caller queues, and the last picture shown, readable pixel by pixel.
+// waits, input that the caller queues, the window's client area readable pixel by pixel, and a
+// record of what each paint presented.
 #pragma once
 
 #include <deque>
@@ -17,10 +18,10 @@ class THeadlessBackend : public TBackend {
     TWindowSettings settings;
     bool visible = false;
     bool destroyed = false;
-    std::optional<TBitmap> painting;  // the client area being painted
-    std::optional<TBitmap> shown;     // the last picture shown
-    int presents = 0;
-    TRect lastArea;  // the area the last paint showed
+    std::optional<TBitmap> shown;     // the client area, as painted so far
+    int presents = 0;                 // paint sessions ended
+    std::vector<TRect> lastPresented;  // the rectangles the last session presented
+    std::int64_t presentedPixels = 0;  // over all sessions
   };
 
   TWindowId CreateWindow(const TWindowSettings& settings, std::int32_t& clientWidth, std::int32_t& clientHeight) override;
@@ -29,8 +30,9 @@ class THeadlessBackend : public TBackend {
   void DestroyWindow(TWindowId window) override;
   void SetCaption(TWindowId window, const std::string& caption) override { windows_.at(window - 1).settings.caption = caption; }
   void SetStayOnTop(TWindowId window, bool onTop) override { windows_.at(window - 1).settings.stayOnTop = onTop; }
-  TPaintTarget BeginPaint(TWindowId window, std::int32_t width, std::int32_t height) override;
-  void EndPaint(TWindowId window, const TRect& area) override;
+  // Paints straight into the window's client area; refused while RefusePaints asks for it.
+  std::unique_ptr<TPaintSession> BeginPaint(TWindowId window, std::int32_t width, std::int32_t height,
+                                            std::span<const TRect> rects) override;
   bool PollEvent(TWindowEvent& event) override;
   // Never sleeps: a queued event comes at once; otherwise the clock jumps to the deadline.
   bool WaitEvent(std::int64_t deadlineMs, TWindowEvent& event) override;
@@ -49,6 +51,10 @@ class THeadlessBackend : public TBackend {
   void Resize(std::int32_t clientWidth, std::int32_t clientHeight);
   void RequestClose();
 
+  // The next `count` paints find nothing to paint into.
+  void RefusePaints(int count) { refusals_ = count; }
+  int RefusedPaints() const { return refused_; }
+
   // Frame extents reported for new windows (left, right, top, bottom); none by default.
   void SetFrame(int left, int right, int top, int bottom) { frame_ = {left, right, top, bottom}; }
 
@@ -59,10 +65,11 @@ class THeadlessBackend : public TBackend {
  private:
   TWindowEvent Make(TWindowEvent::Kind kind) const;
 
-  std::vector<Window> windows_;
+  std::deque<Window> windows_;  // a deque: a paint session holds on to its window
   std::deque<TWindowEvent> queue_;
   std::vector<std::string> errors_;
   std::int64_t now_ = 0;
+  int refusals_ = 0, refused_ = 0;
   struct { int left = 0, right = 0, top = 0, bottom = 0; } frame_;
 };
 

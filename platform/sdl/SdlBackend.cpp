@@ -1,5 +1,7 @@
 #include "platform/sdl/SdlBackend.h"
 
+#include "platform/sdl/SdlPaintSession.h"
+
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_syswm.h>
 #include <X11/Xlib.h>
@@ -31,20 +33,16 @@ TSdlBackend::TSdlBackend() {
   // A click that activates the window also reaches it, as on other desktops.
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
-  const char* noDisplay =
-      "zarn needs a graphical display, and none was found (is DISPLAY set?). "
-      "Without a desktop it can run under a virtual X server, for example: xvfb-run ./zarn";
   // With an X display named, use it and nothing else, so that a failure says why.
   const char* display = std::getenv("DISPLAY");
+  const std::string named = display && *display ? std::string("cannot open DISPLAY=") + display : "DISPLAY is not set";
   if (display && *display && !std::getenv("SDL_VIDEODRIVER")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-    throw ENoDisplay(std::string(noDisplay) + " [" + (display ? display : "") + ": " + SDL_GetError() + "]");
-  }
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) throw ENoDisplay(named + " (" + SDL_GetError() + ")");
   const char* driver = SDL_GetCurrentVideoDriver();
   // SDL falls back to drivers that show nothing; the program must never run unseen.
   if (!driver || std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) {
     SDL_Quit();
-    throw ENoDisplay(noDisplay);
+    throw ENoDisplay(named);
   }
 }
 
@@ -102,6 +100,7 @@ void TSdlBackend::HideWindow(TWindowId window) {
 
 void TSdlBackend::DestroyWindow(TWindowId window) {
   outer_.erase(window);
+  presentFailed_.erase(window);
   if (SDL_Window* w = Find(window)) SDL_DestroyWindow(w);
 }
 
@@ -130,49 +129,14 @@ void TSdlBackend::SetStayOnTop(TWindowId window, bool onTop) {
   if (SDL_Window* w = Find(window)) SDL_SetWindowAlwaysOnTop(w, onTop ? SDL_TRUE : SDL_FALSE);
 }
 
-TPaintTarget TSdlBackend::BeginPaint(TWindowId window, std::int32_t width, std::int32_t height) {
-  SDL_Window* w = Find(window);
-  SDL_Surface* surface = w ? SDL_GetWindowSurface(w) : nullptr;
-  painting_ = surface;
-  if (!surface) {
-    staging_.assign(static_cast<std::size_t>(std::max(width, 0)) * std::max(height, 0), 0);
-    stagingWidth_ = width;
-    return {staging_.data(), width, width, height, false};
-  }
-  if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
-  const SDL_PixelFormat* f = surface->format;
-  const std::int32_t pw = std::min(width, surface->w), ph = std::min(height, surface->h);
-  if (f->BytesPerPixel == 4 && f->Rmask == 0x00FF0000 && f->Gmask == 0x0000FF00 && f->Bmask == 0x000000FF) {
-    // The usual X11 layout: the client area is painted straight into the window's surface.
-    return {static_cast<std::uint32_t*>(surface->pixels), surface->pitch / 4, pw, ph, true};
-  }
-  staging_.assign(static_cast<std::size_t>(pw) * ph, 0);
-  stagingWidth_ = pw;
-  return {staging_.data(), pw, pw, ph, false};
-}
-
-void TSdlBackend::EndPaint(TWindowId window, const TRect& area) {
-  SDL_Surface* surface = painting_;
-  painting_ = nullptr;
-  SDL_Window* w = Find(window);
-  if (!surface || !w) return;
-  if (!staging_.empty()) {
-    // Another layout: convert colour by colour.
-    const SDL_PixelFormat* f = surface->format;
-    const int width = stagingWidth_, height = width ? static_cast<int>(staging_.size()) / width : 0;
-    for (int y = 0; y < height; ++y) {
-      auto* dst = static_cast<Uint8*>(surface->pixels) + static_cast<std::size_t>(y) * surface->pitch;
-      for (int x = 0; x < width; ++x) {
-        const TColor c = staging_[static_cast<std::size_t>(y) * width + x];
-        const Uint32 mapped = SDL_MapRGB(f, c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
-        std::memcpy(dst + x * f->BytesPerPixel, &mapped, f->BytesPerPixel);
-      }
-    }
-    staging_.clear();
-  }
-  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-  const SDL_Rect rect{area.Left, area.Top, area.Right - area.Left, area.Bottom - area.Top};
-  if (rect.w > 0 && rect.h > 0) SDL_UpdateWindowSurfaceRects(w, &rect, 1);
+std::unique_ptr<TPaintSession> TSdlBackend::BeginPaint(TWindowId window, std::int32_t width, std::int32_t height,
+                                                       std::span<const TRect> rects) {
+  bool& failed = presentFailed_[window];
+  const TRect all[] = {{0, 0, width, height}};
+  std::unique_ptr<TSdlPaintSession> session =
+      TSdlPaintSession::Begin(Find(window), width, height, failed ? std::span<const TRect>(all) : rects);
+  if (session) session->ReportPresentTo(&failed);
+  return session;
 }
 
 bool TSdlBackend::Translate(const SDL_Event& in, TWindowEvent& out) const {

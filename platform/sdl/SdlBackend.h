@@ -10,12 +10,12 @@
 #include "platform/Backend.h"
 
 struct SDL_Window;
-struct SDL_Surface;
 union SDL_Event;
 
 namespace zarn {
 
-// Raised at start-up when there is no graphical display to open a window on.
+// Raised at start-up when there is no graphical display to open a window on; the message says
+// which display was tried.
 class ENoDisplay : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
@@ -32,8 +32,8 @@ class TSdlBackend : public TBackend {
   void DestroyWindow(TWindowId window) override;
   void SetCaption(TWindowId window, const std::string& caption) override;
   void SetStayOnTop(TWindowId window, bool onTop) override;
-  TPaintTarget BeginPaint(TWindowId window, std::int32_t width, std::int32_t height) override;
-  void EndPaint(TWindowId window, const TRect& area) override;
+  std::unique_ptr<TPaintSession> BeginPaint(TWindowId window, std::int32_t width, std::int32_t height,
+                                            std::span<const TRect> rects) override;
   bool PollEvent(TWindowEvent& event) override;
   bool WaitEvent(std::int64_t deadlineMs, TWindowEvent& event) override;
   std::int64_t NowMs() override;
@@ -48,10 +48,8 @@ class TSdlBackend : public TBackend {
   bool WindowManagerRunning(SDL_Window* window) const;
 
   std::map<TWindowId, TWindowSettings> outer_;
-  // For window surfaces in another layout than 32-bit RGB: painted here, then converted.
-  std::vector<std::uint32_t> staging_;
-  std::int32_t stagingWidth_ = 0;
-  SDL_Surface* painting_ = nullptr;
+  // Windows whose last presentation failed: what they show is unknown until all is painted again.
+  std::map<TWindowId, bool> presentFailed_;
 };
 
 // The virtual key code and shift state of an SDL key event.

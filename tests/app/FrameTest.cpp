@@ -10,6 +10,7 @@
 #include "earth/CoastLine.h"
 #include "earth/DrawEarth.h"
 #include "tests/app/GlobeFixture.h"
+#include "tests/support/CanvasRecorder.h"
 
 namespace zarn {
 namespace {
@@ -61,9 +62,10 @@ struct DrawnLine {
 std::vector<DrawnLine> RecordLines(const std::function<void()>& draw) {
   std::vector<DrawnLine> lines;
   TCanvas& canvas = Form1->DruxImage1->Canvas();
-  canvas.OnChange = [&] { lines.push_back({canvas.Pen, canvas.PenPos()}); };
-  draw();
-  canvas.OnChange = nullptr;
+  {
+    TCanvasRecorder recorder(canvas, [&](const TRect&) { lines.push_back({canvas.Pen, canvas.PenPos()}); });
+    draw();
+  }
   // The clear, the outline's 120 segments and the centre pixel come first.
   lines.erase(lines.begin(), lines.begin() + 122);
   return lines;
@@ -140,11 +142,9 @@ TEST_F(GlobeTest, TheOutlineTakesThePenWidthThePreviousFrameLeft) {
 
 TEST_F(GlobeTest, FrameMakesOneLinePerSegment) {
   Tick();
-  int changes = 0;
-  TCanvas& canvas = Form1->DruxImage1->Canvas();
-  canvas.OnChange = [&] { ++changes; };
+  TCanvasRecorder recorder(Form1->DruxImage1->Canvas());
   DrawEarth(1, 0, 0);
-  EXPECT_EQ(changes, 1 + 120 + 1 + 910);  // clear, outline, centre, coast lines
+  EXPECT_EQ(recorder.areas.size(), 1u + 120 + 1 + 910);  // clear, outline, centre, coast lines
 }
 
 TEST_F(GlobeTest, APointOnTheLimbIsNearSide) {
@@ -181,7 +181,7 @@ TEST_F(GlobeTest, AnErrorInTheFrameIsShownAndTheProgramGoesOn) {
   Form1->Timer1->OnTimer = [](TObject*) { DrawEarth(0, 0, 0); };
   Tick();
   ASSERT_EQ(backend.ErrorMessages().size(), 1u);
-  EXPECT_EQ(backend.ErrorMessages()[0], "zarn: Invalid floating point operation.");
+  EXPECT_EQ(backend.ErrorMessages()[0], "Zarn: Invalid floating point operation.");
   for (TColor c : Picture().Pixels()) ASSERT_EQ(c, clBlack);  // cleared before the error
   EXPECT_FALSE(app.Terminated());
 }

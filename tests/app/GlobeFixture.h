@@ -6,13 +6,16 @@
 #include "app/Earthu.h"
 #include "platform/Application.h"
 #include "platform/headless/HeadlessBackend.h"
+#include "plot/PlotClasses.h"
 
 namespace zarn {
 
 class GlobeTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    RegisterPlotClasses();
     app.Initialize();
+    app.Title = "Zarn";  // as the program sets it
     app.CreateForm(Form1);
   }
   void TearDown() override { Form1 = nullptr; }

@@ -68,7 +68,7 @@ TEST_F(GlobeTest, HandlersThatThrowForAWhile) {
     Tick();
   }
   EXPECT_EQ(backend.ErrorMessages().size(), 300u);
-  EXPECT_EQ(backend.ErrorMessages()[0], "zarn: Integer overflow.");
+  EXPECT_EQ(backend.ErrorMessages()[0], "Zarn: Integer overflow.");
   EXPECT_FALSE(app.Terminated());
   Form1->Timer1->OnTimer = tick;
   Form1->DruxImage1->OnClick = click;

@@ -13,6 +13,7 @@
 #include <limits>
 
 #include "platform/MathErrors.h"
+#include "platform/headless/BitmapPaintSession.h"
 #include "plot/TDruxImage.h"
 
 namespace {
@@ -106,7 +107,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         case 24: image.Canvas().MoveTo(Pixel(in, width), Pixel(in, height)); break;
         case 25: image.Canvas().LineTo(Pixel(in, width), Pixel(in, height)); break;
         case 26: image.SetBounds(0, 0, in.ConsumeIntegralInRange(0, 400), in.ConsumeIntegralInRange(0, 400)); break;
-        default: image.Paint(); break;
+        default: {
+          // A repaint of a client area as large as the control, with the picture at its corner.
+          zarn::TBitmap client(image.Width(), image.Height());
+          zarn::TBitmapPaintSession session(client);
+          image.Paint(session);
+          break;
+        }
       }
     } catch (const zarn::EMathError&) {
       // One of the promised errors; the component must still be consistent.

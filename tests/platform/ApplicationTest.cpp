@@ -29,6 +29,8 @@ class TTestForm : public TForm {
     d.Top = 20;
     d.Width = 216;
     d.Height = 138;
+    d.ClientWidth = 200;
+    d.ClientHeight = 100;
     d.Caption = "test";
     d.OnCreate = "FormCreate";
     d.OnKeyDown = "FormKeyDown";
@@ -79,11 +81,20 @@ TEST(Application, ClientSizeFollowsTheWindowManagersFrame) {
 
 class ApplicationTest : public ::testing::Test {
  protected:
+  // A mouse press with its click count, and a release, over the image unless placed elsewhere.
+  TWindowEvent Down(int clicks, TMouseButton button = TMouseButton::mbLeft) {
+    return {TWindowEvent::Kind::MouseDown, backend.LastWindow(), 5, 5, button, clicks};
+  }
+  TWindowEvent Up(TMouseButton button = TMouseButton::mbLeft, std::int32_t x = 5) {
+    return {TWindowEvent::Kind::MouseUp, backend.LastWindow(), x, 5, button};
+  }
+
   void SetUp() override {
     RegisterImage();
     events.clear();
     TTestForm::throwOnClick = false;
     app.Initialize();
+    app.Title = "test";
     app.CreateForm(TestForm);
   }
   THeadlessBackend backend;
@@ -116,31 +127,69 @@ TEST_F(ApplicationTest, ASlowTickIsNotFollowedByThePileOfTicksItMissed) {
   EXPECT_EQ(TestForm->ticks, (std::vector<std::int64_t>{50, 170, 220}));
 }
 
-TEST_F(ApplicationTest, AnyKeyButTabClosesAndEndsTheLoop) {
-  backend.Key(vk::Tab);
-  app.RunFor(10);
-  EXPECT_FALSE(app.Terminated());
-  backend.Key(vk::Tab, ssShift);
-  app.RunFor(10);
-  EXPECT_FALSE(app.Terminated());
-  backend.Key(vk::Tab, ssCtrl);
+// Tab without Ctrl or Alt is focus navigation; with either it reaches the handler, as every other
+// key does, whatever the modifiers.
+TEST_F(ApplicationTest, TabReachesTheHandlerOnlyWithCtrlOrAlt) {
+  const struct {
+    std::uint16_t key;
+    TShiftState shift;
+    bool reaches;
+  } cases[] = {
+      {vk::Tab, 0, false},
+      {vk::Tab, ssShift, false},
+      {vk::Tab, ssCtrl, true},
+      {vk::Tab, ssAlt, true},
+      {vk::Tab, ssCtrl | ssAlt, true},
+      {vk::Tab, ssAlt | ssShift, true},
+      {vk::Tab, ssCtrl | ssShift, true},
+      {'A', 0, true},
+      {vk::Escape, ssShift | ssAlt, true},
+  };
+  app.RunFor(0);
+  std::vector<int> reached;
+  TestForm->OnKeyDown = [&](TObject*, std::uint16_t& key, TShiftState shift) { reached.push_back(key * 256 + shift); };
+  for (const auto& c : cases) {
+    reached.clear();
+    backend.Key(c.key, c.shift);
+    app.RunFor(0);
+    EXPECT_EQ(reached, c.reaches ? std::vector<int>{c.key * 256 + c.shift} : std::vector<int>{})
+        << c.key << " with shift state " << int(c.shift);
+  }
+}
+
+TEST_F(ApplicationTest, AKeyClosesTheMainFormAndEndsTheLoop) {
+  app.RunFor(0);
+  backend.Key('Q');
   app.RunFor(10);
   EXPECT_TRUE(app.Terminated());
-  EXPECT_EQ(events.back(), "key 9");
+  EXPECT_EQ(events.back(), "key 81");
   EXPECT_FALSE(backend.WindowAt(TestForm->Window()).visible);
 }
 
+// Odd presses of a series start a click, even ones (the second of a double-click) do not.
 TEST_F(ApplicationTest, ClickIsALeftPressReleasedOverTheControlAndADoubleClickGivesOne) {
   app.RunFor(0);
-  events.clear();
-  backend.Click(5, 5);
-  backend.Click(5, 5, TMouseButton::mbRight);
-  backend.Click(5, 5, TMouseButton::mbMiddle);
-  backend.Press(TMouseButton::mbLeft, 5, 5);
-  backend.Release(TMouseButton::mbLeft, 250, 5);  // released outside: no click
-  backend.DoubleClick(6, 6);
-  app.RunFor(10);
-  EXPECT_EQ(events, (std::vector<std::string>{"click", "click"}));
+  const struct {
+    const char* what;
+    std::vector<TWindowEvent> input;
+    std::size_t clicks;
+  } cases[] = {
+      {"left click", {Down(1), Up()}, 1},
+      {"right and middle",
+       {Down(1, TMouseButton::mbRight), Up(TMouseButton::mbRight), Down(1, TMouseButton::mbMiddle),
+        Up(TMouseButton::mbMiddle)},
+       0},
+      {"released outside", {Down(1), Up(TMouseButton::mbLeft, 250)}, 0},
+      {"double click", {Down(1), Up(), Down(2), Up()}, 1},
+      {"triple click", {Down(1), Up(), Down(2), Up(), Down(3), Up()}, 2},
+      {"quadruple click", {Down(1), Up(), Down(2), Up(), Down(3), Up(), Down(4), Up()}, 2},
+  };
+  for (const auto& c : cases) {
+    events.clear();
+    for (const TWindowEvent& e : c.input) backend.Post(e);
+    app.RunFor(0);
+    EXPECT_EQ(events, std::vector<std::string>(c.clicks, "click")) << c.what;
+  }
 }
 
 TEST_F(ApplicationTest, ExceptionInAHandlerIsShownAndTheLoopGoesOn) {
@@ -149,7 +198,7 @@ TEST_F(ApplicationTest, ExceptionInAHandlerIsShownAndTheLoopGoesOn) {
   backend.Click(5, 5);
   app.RunFor(120);
   ASSERT_EQ(backend.ErrorMessages().size(), 1u);
-  EXPECT_EQ(backend.ErrorMessages()[0], "zarn: boom.");
+  EXPECT_EQ(backend.ErrorMessages()[0], "test: boom.");
   EXPECT_FALSE(app.Terminated());
   EXPECT_EQ(TestForm->ticks.size(), 2u);
 }
@@ -170,25 +219,94 @@ TEST_F(ApplicationTest, ShowsTheFormColourUntilSomethingIsDrawn) {
 namespace zarn {
 namespace {
 
-// Drawing repaints only the part of the window that changed; a resize repaints all of it.
+// Drawing repaints only the 16 x 16 tiles that changed; a resize repaints all of it.
 TEST_F(ApplicationTest, RepaintsOnlyWhatDrawingChanged) {
   app.RunFor(0);
   const THeadlessBackend::Window& w = backend.WindowAt(TestForm->Window());
-  EXPECT_EQ(w.lastArea, (TRect{0, 0, 200, 100}));
+  const std::vector<TRect> all{{0, 0, 200, 100}};
+  EXPECT_EQ(w.lastPresented, all);
   TestForm->Image1->Canvas();  // a new picture: all of it is shown
   app.RunFor(0);
-  EXPECT_EQ(w.lastArea, (TRect{0, 0, 200, 100}));
+  EXPECT_EQ(w.lastPresented, all);
   EXPECT_EQ(w.shown->Pixel(100, 50), clWhite);
   TestForm->Image1->Canvas().SetPixel(20, 30, clNavy);
   TestForm->Image1->Canvas().SetPixel(40, 35, clNavy);
   app.RunFor(0);
-  EXPECT_EQ(w.lastArea, (TRect{20, 30, 41, 36}));
+  EXPECT_EQ(w.lastPresented, (std::vector<TRect>{{16, 16, 32, 32}, {32, 32, 48, 48}}));
   EXPECT_EQ(w.shown->Pixel(40, 35), clNavy);
   EXPECT_EQ(w.shown->Pixel(100, 50), clWhite);  // the rest stays as shown before
   backend.Resize(150, 90);
   app.RunFor(0);
-  EXPECT_EQ(w.lastArea, (TRect{0, 0, 150, 90}));
+  EXPECT_EQ(w.lastPresented, (std::vector<TRect>{{0, 0, 150, 90}}));
   EXPECT_EQ(w.shown->Pixel(20, 30), clNavy);
+}
+
+// Everything drawn between two paints is kept as one region and presented by one paint, tile by
+// tile; the image reports in form coordinates, clipped to what it shows of its picture.
+TEST_F(ApplicationTest, DrawingBetweenPaintsAccumulatesIntoOneRegion) {
+  app.RunFor(0);
+  TCanvas& canvas = TestForm->Image1->Canvas();
+  app.RunFor(0);
+  const THeadlessBackend::Window& w = backend.WindowAt(TestForm->Window());
+  const int presents = w.presents;
+  const std::int64_t pixels = w.presentedPixels;
+  ASSERT_FALSE(TestForm->NeedsPaint());
+  canvas.Pen.Color = clOlive;
+  canvas.MoveTo(3, 3);
+  canvas.LineTo(40, 3);  // 1-px pen: reach 1 around the line, tiles (0..2, 0)
+  canvas.SetPixel(199, 99, clNavy);
+  canvas.SetPixel(500, 20, clNavy);  // beyond the picture: nothing
+  const TTileRegion& region = TestForm->InvalidRegion();
+  EXPECT_EQ(region.Bounds(), (TRect{2, 2, 200, 100}));
+  EXPECT_TRUE(region.TileSet(2, 0));
+  EXPECT_FALSE(region.TileSet(3, 0));
+  EXPECT_FALSE(region.TileSet(0, 1));
+  EXPECT_TRUE(region.TileSet(12, 6));
+  app.RunFor(0);
+  EXPECT_EQ(w.presents, presents + 1);
+  EXPECT_EQ(w.lastPresented, (std::vector<TRect>{{0, 0, 48, 16}, {192, 96, 200, 100}}));
+  EXPECT_EQ(w.presentedPixels - pixels, 48 * 16 + 8 * 4);
+  EXPECT_EQ(w.shown->Pixel(39, 3), clOlive);  // a line leaves out its last point
+  EXPECT_EQ(w.shown->Pixel(199, 99), clNavy);
+  EXPECT_FALSE(TestForm->NeedsPaint());
+  app.RunFor(0);
+  EXPECT_EQ(w.presents, presents + 1);  // nothing changed: no paint
+}
+
+// A paint that the backend refuses leaves the form waiting to paint all of it; the next one does.
+TEST_F(ApplicationTest, ARefusedPaintLeavesNothingBehindAndTheNextPaintShowsAll) {
+  app.RunFor(0);
+  TCanvas& canvas = TestForm->Image1->Canvas();
+  app.RunFor(0);
+  const THeadlessBackend::Window& w = backend.WindowAt(TestForm->Window());
+  const int presents = w.presents;
+  canvas.SetPixel(20, 30, clNavy);
+  backend.RefusePaints(1);
+  app.RunFor(0);
+  EXPECT_EQ(backend.RefusedPaints(), 1);
+  EXPECT_EQ(w.presents, presents);
+  EXPECT_EQ(w.shown->Pixel(20, 30), clWhite);
+  EXPECT_TRUE(backend.ErrorMessages().empty());
+  EXPECT_EQ(TestForm->InvalidRegion().Bounds(), (TRect{0, 0, 200, 100}));
+  app.RunFor(0);
+  EXPECT_EQ(w.presents, presents + 1);
+  EXPECT_EQ(w.lastPresented, (std::vector<TRect>{{0, 0, 200, 100}}));
+  EXPECT_EQ(w.shown->Pixel(20, 30), clNavy);
+  EXPECT_EQ(w.shown->Pixel(21, 30), clWhite);
+  EXPECT_FALSE(TestForm->NeedsPaint());
+}
+
+// Control classes come only from explicit registration: a description naming any other fails.
+TEST(Application, ADescriptionNamingAnUnregisteredClassFails) {
+  TFormDescription d;
+  d.Controls = {{"Image1", "TDruxImage", 0, 0, 10, 10, TAlign::alNone, ""}};
+  TForm form(nullptr);
+  try {
+    form.Load(d, TPublished{});
+    FAIL() << "loaded";
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "Class TDruxImage not found");
+  }
 }
 
 }  // namespace

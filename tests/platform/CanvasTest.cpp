@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/Image.h"
+#include "tests/support/CanvasRecorder.h"
 
 namespace zarn {
 namespace {
@@ -21,8 +22,7 @@ TEST(Canvas, NewCanvasHasSolidBlackPenAndSolidWhiteBrush) {
 TEST(Canvas, FillRectAndSetPixelAreClippedAndMarkChanges) {
   TBitmap b(5, 4);
   TCanvas c(b);
-  int changes = 0;
-  c.OnChange = [&] { ++changes; };
+  TCanvasRecorder recorder(c);
   c.Brush.Color = clBlue;
   c.FillRect({-3, 2, 99, 99});
   c.SetPixel(1, 1, clOlive);
@@ -35,7 +35,8 @@ TEST(Canvas, FillRectAndSetPixelAreClippedAndMarkChanges) {
       EXPECT_EQ(b.Pixel(x, y), expected) << x << "," << y;
     }
   EXPECT_EQ(c.GetPixel(7, 0), 0xFFFFFFFFu);
-  EXPECT_EQ(changes, 5);
+  // Each call that reached the picture reported what it changed, once; the others nothing.
+  EXPECT_EQ(recorder.areas, (std::vector<TRect>{{0, 2, 5, 4}, {1, 1, 2, 2}}));
   c.Brush.Style = TBrushStyle::bsClear;
   c.FillRect(c.ClipRect());
   EXPECT_EQ(b.Pixel(0, 0), clWhite);

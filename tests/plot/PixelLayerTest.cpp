@@ -5,6 +5,7 @@
 
 #include "platform/FloatMath.h"
 #include "plot/TImageI.h"
+#include "tests/support/PaintAlone.h"
 
 namespace zarn {
 namespace {
@@ -56,10 +57,10 @@ TEST(DrawingSurface, WorldToPixelRaisesOnOverflowAndNaN) {
 TEST(DrawingSurface, PaintCentresTheOriginOnTheControl) {
   TImageI image(nullptr);
   image.SetBounds(0, 0, 678, 495);
-  image.Paint();
+  PaintAlone(image);
   EXPECT_EQ(image.Origin(), (TPoint{339, 247}));
   image.SetBounds(0, 0, 677, 495);
-  image.Paint();
+  PaintAlone(image);
   EXPECT_EQ(image.Origin().X, 338);
 }
 
@@ -75,7 +76,7 @@ TEST(DrawingSurface, ResizeAfterThePictureExistsMovesTheOriginButNotThePicture) 
   image.SetBounds(0, 0, 678, 495);
   image.Clear(clBlack);
   image.SetBounds(0, 0, 800, 600);
-  image.Paint();
+  PaintAlone(image);
   EXPECT_EQ(image.Origin(), (TPoint{400, 300}));
   EXPECT_EQ(image.Picture()->Width(), 678);
   EXPECT_EQ(image.Picture()->Height(), 495);

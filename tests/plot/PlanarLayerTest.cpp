@@ -6,6 +6,8 @@
 
 #include "platform/FloatMath.h"
 #include "plot/TImageII.h"
+#include "tests/support/CanvasRecorder.h"
+#include "tests/support/PaintAlone.h"
 
 namespace zarn {
 namespace {
@@ -79,16 +81,16 @@ TEST(PlanarTransform, OverflowAndNaNRaise) {
 
 // Records the pen position after every line the canvas draws.
 struct LineRecorder {
-  explicit LineRecorder(TImageII& image) {
-    image.Canvas().OnChange = [this, &image] { ends.push_back(image.Canvas().PenPos()); };
-  }
+  explicit LineRecorder(TImageII& image)
+      : recorder(image.Canvas(), [this, &image](const TRect&) { ends.push_back(image.Canvas().PenPos()); }) {}
   std::vector<TPoint> ends;
+  TCanvasRecorder recorder;
 };
 
 TEST(PlanarTransform, CircleWithTheApplicationsSettings) {
   TImageII image(nullptr);
   image.SetBounds(0, 0, 678, 495);
-  image.Paint();
+  PaintAlone(image);
   image.SetScale(0.0009, 0.0009);
   image.Clear(clBlack);
   image.SetPenColor(clBlue);

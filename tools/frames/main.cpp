@@ -15,6 +15,7 @@
 #include "app/Earthu.h"
 #include "platform/Application.h"
 #include "platform/headless/HeadlessBackend.h"
+#include "plot/PlotClasses.h"
 #include "tools/frames/PngWriter.h"
 
 namespace {
@@ -39,9 +40,11 @@ std::string Expand(const std::string& pattern, int frame) {
 int main(int argc, char** argv) {
   using namespace zarn;
   try {
+    RegisterPlotClasses();
     THeadlessBackend backend;
     TApplication application(backend);
     Application->Initialize();
+    Application->Title = "Zarn";
     Application->CreateForm(Form1);
     Application->RunFor(0);  // shows the form: the window colour until the first tick
     auto shown = [&]() -> const TBitmap& { return *backend.WindowAt(Form1->Window()).shown; };

@@ -1,0 +1,50 @@
+// Painting a window's client area: the backend gives out a session for the parts to repaint, the
+// form and its controls paint into it, and the session shows what was painted when it ends (in its
+// destructor, also when painting ends with an exception). The session converts colours to the
+// window's pixel layout as they are written.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "platform/Bitmap.h"
+#include "platform/Types.h"
+
+namespace zarn {
+
+class TPaintSession {
+ public:
+  // The client area being painted is width x height; `rects` are the parts to repaint (clipped to
+  // it here, empty ones dropped). Everything else keeps what it showed.
+  TPaintSession(std::int32_t width, std::int32_t height, std::span<const TRect> rects);
+  // A derived session presents the rectangles in its destructor.
+  virtual ~TPaintSession() = default;
+  TPaintSession(const TPaintSession&) = delete;
+  TPaintSession& operator=(const TPaintSession&) = delete;
+
+  std::int32_t Width() const { return width_; }
+  std::int32_t Height() const { return height_; }
+  const std::vector<TRect>& Rects() const { return rects_; }
+
+  // Fills a rectangle of the client area with a colour; the part outside the area is ignored.
+  void Fill(const TRect& rect, TColor color);
+  // Copies the picture onto a rectangle of the client area: the client pixel (x, y) gets the
+  // picture's pixel (x - pictureLeft, y - pictureTop). What lies outside the client area or the
+  // picture is ignored.
+  void Copy(const TRect& rect, const TBitmap& picture, std::int32_t pictureLeft, std::int32_t pictureTop);
+
+ protected:
+  // `rect` lies within the client area and is not empty.
+  virtual void FillClipped(const TRect& rect, TColor color) = 0;
+  // `rect` lies within the client area and is not empty; `pixels` is the colour for its top-left
+  // corner, and each row of the rectangle is `pitch` pixels further on.
+  virtual void CopyClipped(const TRect& rect, const TColor* pixels, std::ptrdiff_t pitch) = 0;
+
+ private:
+  std::int32_t width_, height_;
+  std::vector<TRect> rects_;
+};
+
+}  // namespace zarn
