@@ -117,7 +117,7 @@ TEST_F(GifOfTheGlobe, ReadsBackAsTheFramesPixelForPixelLoopingAt50ms) {
       EXPECT_LT(d.Width * d.Height, 678 * 495) << i;
     }
   }
-  // The frame that changes nothing is one transparent pixel.
+  // The frame that changes nothing is one pixel.
   EXPECT_EQ(gif->SavedImages[13].ImageDesc.Width * gif->SavedImages[13].ImageDesc.Height, 1);
 
   const std::vector<TBitmap> decoded = Decode(gif.get());

@@ -41,8 +41,7 @@ TRect ChangedArea(const TBitmap& before, const TBitmap& after) {
 
 TGifWriter::TGifWriter(const std::string& path, std::vector<TColor> palette, int delayCs)
     : file_(path), palette_(std::move(palette)), delayCs_(delayCs) {
-  if (palette_.empty() || palette_.size() >= kColorMapSize) throw std::invalid_argument("a GIF palette holds 1 to 7 colours");
-  transparent_ = kColorMapSize - 1;
+  if (palette_.empty() || palette_.size() > kColorMapSize) throw std::invalid_argument("a GIF palette holds 1 to 8 colours");
 }
 
 TGifWriter::~TGifWriter() {
@@ -88,11 +87,11 @@ void TGifWriter::Begin(std::int32_t width, std::int32_t height) {
   Check(EGifPutExtensionTrailer(gif_), "loop");
 }
 
-void TGifWriter::PutFrame(const TBitmap& picture, const TRect& area, bool transparentUnchanged) {
+void TGifWriter::PutFrame(const TBitmap& picture, const TRect& area) {
   GraphicsControlBlock control{.DisposalMode = DISPOSE_DO_NOT,
                                .UserInputFlag = false,
                                .DelayTime = delayCs_,
-                               .TransparentColor = transparentUnchanged ? transparent_ : NO_TRANSPARENT_COLOR};
+                               .TransparentColor = NO_TRANSPARENT_COLOR};
   GifByteType extension[4];
   EGifGCBToExtension(&control, extension);
   Check(EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, 4, extension), "frame");
@@ -103,21 +102,12 @@ void TGifWriter::PutFrame(const TBitmap& picture, const TRect& area, bool transp
   std::uint8_t lastIndex = 0;
   for (std::int32_t y = area.Top; y < area.Bottom; ++y) {
     const TColor* now = picture.Row(y) + area.Left;
-    const TColor* before = transparentUnchanged ? previous_->Row(y) + area.Left : nullptr;
-    // An unchanged pixel may be written as transparent or as its own colour: it takes whichever
-    // continues the run before it, which leaves LZW longer runs (about a third less data).
-    std::uint8_t run = transparent_;
     for (std::int32_t x = 0; x < width; ++x) {
-      const bool unchanged = before && before[x] == now[x];
-      if (unchanged && (run == transparent_ || now[x] != lastColor)) {
-        line[x] = run = transparent_;
-        continue;
-      }
       if (now[x] != lastColor) {
         lastIndex = IndexOf(now[x]);
         lastColor = now[x];
       }
-      line[x] = run = lastIndex;
+      line[x] = lastIndex;
     }
     Check(EGifPutLine(gif_, line.data(), width), "frame");
   }
@@ -126,15 +116,15 @@ void TGifWriter::PutFrame(const TBitmap& picture, const TRect& area, bool transp
 void TGifWriter::AddFrame(const TBitmap& picture) {
   if (!gif_) {
     Begin(picture.Width(), picture.Height());
-    PutFrame(picture, {0, 0, picture.Width(), picture.Height()}, false);
+    PutFrame(picture, {0, 0, picture.Width(), picture.Height()});
     previous_ = picture;
   } else {
     if (picture.Width() != previous_->Width() || picture.Height() != previous_->Height())
       throw std::runtime_error("cannot write " + file_.Path() + ": the frames of a GIF have one size");
     TRect area = ChangedArea(*previous_, picture);
-    // A frame that changes nothing still shows for its time: one transparent pixel.
+    // A frame that changes nothing still shows for its time: one pixel, as it was.
     if (area.Right <= area.Left) area = {0, 0, 1, 1};
-    PutFrame(picture, area, true);
+    PutFrame(picture, area);
     previous_ = picture;
   }
   ++frames_;

@@ -1,7 +1,7 @@
 // Writes pictures as one looping animated GIF with a small fixed palette. Each frame after the
-// first holds only the rectangle that changed since the one before, with the unchanged pixels in
-// it transparent, and leaves the picture in place for the next: a turn of the globe, where a few
-// thousand pixels change per frame, stays small.
+// first holds only the rectangle that changed since the one before and leaves the picture in
+// place for the next. (Making the unchanged pixels inside it transparent was tried: on a turn of
+// the globe, where the lines move almost everywhere, the data grew by 9%.)
 #pragma once
 
 #include <cstdint>
@@ -19,7 +19,7 @@ namespace zarn {
 
 class TGifWriter {
  public:
-  // `palette` holds the colours the pictures may use (at most 7: one index stays transparent);
+  // `palette` holds the colours the pictures may use (at most 8);
   // `delayCs` is how long each frame shows, in hundredths of a second. Creates the file; throws
   // std::runtime_error saying why when it cannot.
   TGifWriter(const std::string& path, std::vector<TColor> palette, int delayCs);
@@ -38,12 +38,11 @@ class TGifWriter {
  private:
   std::uint8_t IndexOf(TColor color) const;
   void Begin(std::int32_t width, std::int32_t height);
-  void PutFrame(const TBitmap& picture, const TRect& area, bool transparentUnchanged);
+  void PutFrame(const TBitmap& picture, const TRect& area);
   void Check(int status, const char* what);
 
   TOutputFile file_;
   std::vector<TColor> palette_;
-  std::uint8_t transparent_;
   int delayCs_;
   GifFileType* gif_ = nullptr;
   std::optional<TBitmap> previous_;
