@@ -9,11 +9,12 @@ set(ZARN_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc)
 # The binaries carry no RPATH: everything they link outside the system comes in statically.
 set(CMAKE_SKIP_INSTALL_RPATH ON)
 
-# Generated at build time: the compressed manual pages and Debian changelog.
+# Generated at build time: the compressed manual pages and the changelog (in Debian format:
+# zarn is its own upstream, a native package).
 set(generated ${CMAKE_BINARY_DIR}/packaging)
-configure_file(packaging/changelog.Debian.in ${generated}/changelog.Debian @ONLY)
+configure_file(packaging/changelog.in ${generated}/changelog @ONLY)
 set(compressed)
-foreach(source packaging/zarn.1 packaging/zarn-frames.1 ${generated}/changelog.Debian)
+foreach(source packaging/zarn.1 packaging/zarn-frames.1 ${generated}/changelog)
   get_filename_component(name ${source} NAME)
   if(name MATCHES "\\.1$")
     configure_file(${source} ${generated}/${name} @ONLY)
@@ -41,7 +42,7 @@ install(FILES ${generated}/zarn.1.gz ${generated}/zarn-frames.1.gz DESTINATION $
 set(components runtime development)
 set(packages zarn zarn-dev)
 foreach(component package IN ZIP_LISTS components packages)
-  install(FILES packaging/copyright ${generated}/changelog.Debian.gz
+  install(FILES packaging/copyright ${generated}/changelog.gz
           DESTINATION ${ZARN_DOC_DIR}/${package} COMPONENT ${component})
 endforeach()
 install(FILES README.md DESTINATION ${ZARN_DOC_DIR}/zarn COMPONENT runtime)
