@@ -52,16 +52,13 @@ install(FILES README.md DESTINATION ${ZARN_DOC_DIR}/zarn COMPONENT runtime)
 set(ZARN_INCLUDE_DIR ${CMAKE_INSTALL_INCLUDEDIR}/zarn)
 set_target_properties(zarn_platform PROPERTIES EXPORT_NAME platform)
 set_target_properties(zarn_plot PROPERTIES EXPORT_NAME plot)
-foreach(target zarn_platform zarn_plot)
+set_target_properties(zarn_headless PROPERTIES EXPORT_NAME headless)
+foreach(target zarn_platform zarn_plot zarn_headless)
   target_include_directories(${target} INTERFACE $<INSTALL_INTERFACE:${ZARN_INCLUDE_DIR}>)
   target_compile_features(${target} INTERFACE cxx_std_20)
 endforeach()
-# Zarn::headless: the window system without a display, for tests and tools.
-add_library(zarn_headless_api INTERFACE)
-target_link_libraries(zarn_headless_api INTERFACE zarn_platform)
-set_target_properties(zarn_headless_api PROPERTIES EXPORT_NAME headless)
 
-install(TARGETS zarn_platform zarn_plot zarn_headless_api EXPORT ZarnTargets
+install(TARGETS zarn_platform zarn_plot zarn_headless EXPORT ZarnTargets
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)
 install(DIRECTORY platform plot DESTINATION ${ZARN_INCLUDE_DIR} COMPONENT development
         FILES_MATCHING PATTERN "*.h" PATTERN "sdl" EXCLUDE)
