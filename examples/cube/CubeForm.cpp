@@ -10,6 +10,8 @@ const zarn::TFormDescription kCubeDescription = {
     .ClassName = "TCubeForm",
     .Width = 240,
     .Height = 240,
+    .ClientWidth = 240,  // no frame: the headless window system draws none
+    .ClientHeight = 240,
     .Caption = "Cube",
     .Controls = {{.Name = "Plot", .ClassName = "TDruxImage", .Width = 240, .Height = 240, .Align = zarn::TAlign::alClient}},
 };

@@ -78,11 +78,11 @@ echo "a whole turn as a GIF: $(stat -c %s "$work/turn.gif") bytes in $((SECONDS 
 delays=$(identify -format "%T\n" "$work/turn.gif" | sort | uniq -c | awk '{print $1 "x" $2}')
 [ "$delays" = "360x5" ] || fail "GIF frames and delays: $delays"
 identify -verbose "$work/turn.gif[0]" | grep -q "Iterations: 0" || fail "the GIF does not loop for ever"
-# Frames decoded by another decoder equal the PNG frames.
-zarn-frames --save-each "$work/frames/%03d.png" --ticks 360
-convert "$work/turn.gif" -coalesce "$work/frames/gif-%03d.png"
-for n in 1 2 180 360; do
-  diff=$(compare -metric AE "$work/frames/$(printf %03d $n).png" "$work/frames/gif-$(printf %03d $((n - 1))).png" null: 2>&1 || true)
+# Frames decoded by another decoder (ImageMagick's) equal the PNG frames of the same run.
+zarn-frames --click --ticks 20 --click --gif "$work/short.gif" --save-each "$work/frames/%03d.png" --ticks 30
+convert "$work/short.gif" -coalesce "$work/frames/gif-%03d.png"
+for n in $(seq 1 30); do
+  diff=$(compare -metric AE "$work/frames/$(printf %03d $((n + 20))).png" "$work/frames/gif-$(printf %03d $((n - 1))).png" null: 2>&1 || true)
   [ "$diff" = 0 ] || fail "GIF frame $n differs from the PNG frame in $diff pixels"
 done
 set +e
