@@ -46,6 +46,14 @@ dpkg -L zarn zarn-dev | sort -u >"$work/files"
 echo "$(wc -l <"$work/files") paths installed"
 
 step "installed files"
+# Minimal images may tell dpkg to leave out manual pages and documentation (path-exclude); then
+# those are checked in the package as built.
+files=""
+if grep -qsE "^path-exclude.*/usr/share/(man|doc)" /etc/dpkg/dpkg.cfg.d/*; then
+  files=$work/deb
+  dpkg-deb -x "$deb" "$files"
+  echo "dpkg excludes documentation here: checking it in the package"
+fi
 for program in zarn zarn-frames; do
   [ "$(command -v $program)" = /usr/bin/$program ] || fail "$program is not /usr/bin/$program"
   file /usr/bin/$program | grep -q ", stripped" || fail "$program is not stripped"
@@ -63,12 +71,12 @@ for size in 16 22 24 32 48 64 128 256; do
   file "$icon" | grep -q "PNG image data, $size x $size, 8-bit/color RGBA" || fail "icon $icon: $(file "$icon")"
 done
 for page in zarn zarn-frames; do
-  warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l /usr/share/man/man1/$page.1.gz 2>&1 >"$work/$page.txt")
+  warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$files/usr/share/man/man1/$page.1.gz" 2>&1 >"$work/$page.txt")
   [ -z "$warnings" ] || fail "man page $page: $warnings"
   grep -q "^NAME" "$work/$page.txt" && grep -q "$page -" "$work/$page.txt" || fail "man page $page does not render"
 done
-for doc in copyright changelog.gz README.md; do [ -s /usr/share/doc/zarn/$doc ] || fail "no /usr/share/doc/zarn/$doc"; done
-grep -q "Natural Earth" /usr/share/doc/zarn/copyright || fail "copyright does not credit Natural Earth"
+for doc in copyright changelog.gz README.md; do [ -s "$files/usr/share/doc/zarn/$doc" ] || fail "no /usr/share/doc/zarn/$doc"; done
+grep -q "Natural Earth" "$files/usr/share/doc/zarn/copyright" || fail "copyright does not credit Natural Earth"
 
 step "installed zarn-frames"
 mkdir "$work/frames"
