@@ -1,14 +1,24 @@
 // zarn: a turning wire-frame globe in an always-on-top window. Any key closes it.
 #include <cstdio>
 #include <exception>
+#include <string>
+#include <vector>
 
+#include "app/CommandLine.h"
 #include "app/Earthu.h"
 #include "platform/Application.h"
 #include "platform/sdl/SdlBackend.h"
 #include "plot/PlotClasses.h"
 
-int main() {
+int main(int argc, char** argv) {
   using namespace zarn;
+  // Answered before any window or display is touched.
+  const TCommandLineAnswer answer = AnswerCommandLine(std::vector<std::string>(argv + 1, argv + argc), ZARN_VERSION);
+  if (!answer.run) {
+    std::fputs(answer.out.c_str(), stdout);
+    std::fputs(answer.err.c_str(), stderr);
+    return std::fflush(stdout) == 0 ? answer.status : 1;
+  }
   try {
     RegisterPlotClasses();
     TSdlBackend backend;

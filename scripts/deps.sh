@@ -8,6 +8,8 @@ packages=(
   googletest libgtest-dev libbenchmark-dev
   clang libclang-rt-14-dev
   xvfb xdotool x11-utils x11-apps imagemagick openbox python3 procps
+  libgif-dev
+  dpkg-dev lintian desktop-file-utils man-db file binutils
 )
 
 missing=()

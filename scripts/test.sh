@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test: the unit tests, the soak, the
-# real window under Xvfb (tests/e2e), a short benchmark run, the unit tests again built with
+# real window under Xvfb (tests/e2e), a short benchmark run, the Debian package built, installed,
+# used and removed (tests/package, needs root), the unit tests again built with
 # AddressSanitizer and UndefinedBehaviorSanitizer, and a bounded fuzzing run of the plotting
 # component (FUZZ_SECONDS, 60 by default).
 set -euo pipefail
@@ -14,6 +15,9 @@ cmake --build build -j "$jobs"
 
 echo "== benchmarks (short run)"
 build/bench/zarn_bench --benchmark_min_time=0.2
+
+echo "== the Debian package, installed and removed (tests/package, about 2 minutes)"
+timeout 900 tests/package/test_package.sh build
 
 echo "== sanitizers"
 cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZARN_SANITIZE=ON -DZARN_WINDOW=OFF -DZARN_BENCH=OFF >/dev/null
