@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
+#include <sstream>
+#include <vector>
 
 namespace zarn {
 namespace {
@@ -64,6 +67,59 @@ TEST(FloatMath, IntegerOverflowRaises) {
   EXPECT_THROW(CheckedAdd(2147483647, 1), EIntOverflow);
   EXPECT_THROW(CheckedSub(-2147483647 - 1, 1), EIntOverflow);
 }
+
+// Every argument the program gives Sin and Cos: the tick's n·π/180 for n from -89 to 539 (both
+// ranges of the view angles) and the 120 angles the circle steps through.
+std::vector<double> AnglesUsed() {
+  std::vector<double> angles;
+  for (int n = -89; n <= 539; ++n) angles.push_back(ToDouble(n * kDegToRad));
+  double a = 0;
+  do {
+    a = ToDouble(a + kPiOver60);
+    angles.push_back(a);
+  } while (!(a > kTwoPi));
+  return angles;
+}
+
+// The desktop's 64-bit results for those arguments, in the order of AnglesUsed: sine, cosine.
+constexpr long double kDesktopSineCosine[][2] = {
+#include "tests/platform/DesktopSineCosine.inc"
+};
+
+TEST(FloatMath, SineAndCosineEqualTheDesktopsForEveryAngleUsed) {
+  // The 64-bit results themselves, not only their doubles: they go on into extended products.
+  const std::vector<double> angles = AnglesUsed();
+  ASSERT_EQ(angles.size(), std::size(kDesktopSineCosine));
+  for (std::size_t i = 0; i < angles.size(); ++i) {
+    EXPECT_EQ(Sin(angles[i]), ExactExtended(kDesktopSineCosine[i][0])) << "sin of " << angles[i];
+    EXPECT_EQ(Cos(angles[i]), ExactExtended(kDesktopSineCosine[i][1])) << "cos of " << angles[i];
+  }
+}
+
+#if ZARN_X87_EXTENDED
+// Writes DesktopSineCosine.inc from the desktop build:
+//   platform_tests --gtest_also_run_disabled_tests --gtest_filter='*PrintDesktopSineCosine'
+TEST(FloatMath, DISABLED_PrintDesktopSineCosine) {
+  for (const double a : AnglesUsed()) std::printf("{%LaL, %LaL},\n", Sin(a), Cos(a));
+}
+#else
+// Writes the corrections the quad functions need (platform/DesktopTrigCorrections.inc) from a build
+// without the x87 format: the angles whose desktop value is not the quad result rounded to 64 bits.
+//   node platform_tests.js --gtest_also_run_disabled_tests --gtest_filter='*PrintSineCosineCorrections'
+TEST(FloatMath, DISABLED_PrintSineCosineCorrections) {
+  const std::vector<double> angles = AnglesUsed();
+  for (std::size_t i = 0; i < angles.size(); ++i) {
+    const long double a = angles[i];
+    for (const bool cosine : {false, true}) {
+      const Extended desktop = ExactExtended(kDesktopSineCosine[i][cosine]);
+      if (Extended(cosine ? cosl(a) : sinl(a)) == desktop) continue;
+      std::ostringstream line;
+      line << desktop;  // exact, in hexadecimal
+      std::printf("{%a, %s, %sL},\n", angles[i], cosine ? "true" : "false", line.str().c_str());
+    }
+  }
+}
+#endif
 
 }  // namespace
 }  // namespace zarn
