@@ -7,14 +7,17 @@
 #include "app/Earthu.h"
 #include "platform/Application.h"
 #include "platform/web/WebBackend.h"
+#include "plot/PlotClasses.h"
 
 int main() {
   using namespace zarn;
   try {
+    RegisterPlotClasses();
     // Never destroyed: the page keeps them, and their picture, after main has returned.
     auto* backend = new TWebBackend("globe");
     new TApplication(*backend);
     Application->Initialize();
+    Application->Title = "Zarn";
     Application->CreateForm(Form1);
     Application->Run();
     return 0;

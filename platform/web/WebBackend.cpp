@@ -1,6 +1,7 @@
 #include "platform/web/WebBackend.h"
 
-#include <emscripten/em_js.h>
+#include "platform/web/WebPaintSession.h"
+
 #include <emscripten/emscripten.h>
 #include <emscripten/eventloop.h>
 #include <emscripten/html5.h>
@@ -18,15 +19,6 @@ EM_JS(void, zarn_web_size_canvas, (const char* id, int width, int height), {
   const canvas = document.getElementById(UTF8ToString(id));
   canvas.width = width;
   canvas.height = height;
-});
-
-// Copies the area (x, y, w, h) of the client picture (RGBA bytes, width × height) into the canvas.
-// The image is a view on the program's memory, not a copy; putImageData copies only the area.
-EM_JS(void, zarn_web_put_area, (const char* id, const void* pixels, int width, int height, int x, int y, int w, int h), {
-  const canvas = document.getElementById(UTF8ToString(id));
-  const context = canvas.zarnContext || (canvas.zarnContext = canvas.getContext('2d'));
-  const image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, pixels, width * height * 4), width, height);
-  context.putImageData(image, 0, 0, x, y, w, h);
 });
 
 // A page position (clientX, clientY) in the canvas's pixels, from its top-left inside the border.
@@ -104,26 +96,15 @@ TWindowId TWebBackend::CreateWindow(const TWindowSettings& settings, std::int32_
 
 void TWebBackend::SetCaption(TWindowId, const std::string& caption) { zarn_web_set_title(caption.c_str()); }
 
-TPaintTarget TWebBackend::BeginPaint(TWindowId, std::int32_t width, std::int32_t height) {
+std::unique_ptr<TPaintSession> TWebBackend::BeginPaint(TWindowId, std::int32_t width, std::int32_t height,
+                                                       std::span<const TRect> rects) {
   if (width != width_ || height != height_ || pixels_.empty()) {
     width_ = std::max(width, 1);
     height_ = std::max(height, 1);
     pixels_.assign(static_cast<std::size_t>(width_) * height_, 0);
     zarn_web_size_canvas(canvasId_.c_str(), width_, height_);
   }
-  // TColor's 0x00BBGGRR is the canvas's byte order R, G, B, A in memory: no swap, only alpha.
-  return {pixels_.data(), width_, width_, height_, false};
-}
-
-void TWebBackend::EndPaint(TWindowId, const TRect& area) {
-  const std::int32_t left = std::max(area.Left, 0), top = std::max(area.Top, 0);
-  const std::int32_t right = std::min(area.Right, width_), bottom = std::min(area.Bottom, height_);
-  if (left >= right || top >= bottom) return;
-  for (std::int32_t y = top; y < bottom; ++y) {
-    std::uint32_t* row = pixels_.data() + static_cast<std::size_t>(y) * width_;
-    for (std::int32_t x = left; x < right; ++x) row[x] |= 0xFF000000u;  // opaque
-  }
-  zarn_web_put_area(canvasId_.c_str(), pixels_.data(), width_, height_, left, top, right - left, bottom - top);
+  return std::make_unique<TWebPaintSession>(canvasId_, pixels_.data(), width_, height_, rects);
 }
 
 bool TWebBackend::PollEvent(TWindowEvent& event) {

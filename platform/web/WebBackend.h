@@ -28,8 +28,8 @@ class TWebBackend : public TBackend {
   void SetCaption(TWindowId window, const std::string& caption) override;
   // A page cannot stay above other windows.
   void SetStayOnTop(TWindowId, bool) override {}
-  TPaintTarget BeginPaint(TWindowId window, std::int32_t width, std::int32_t height) override;
-  void EndPaint(TWindowId window, const TRect& area) override;
+  std::unique_ptr<TPaintSession> BeginPaint(TWindowId window, std::int32_t width, std::int32_t height,
+                                            std::span<const TRect> rects) override;
   bool PollEvent(TWindowEvent& event) override;
   // Never called while the page runs the loop; it does not sleep.
   bool WaitEvent(std::int64_t deadlineMs, TWindowEvent& event) override;
@@ -53,7 +53,7 @@ class TWebBackend : public TBackend {
   void Stop();
 
   std::string canvasId_;
-  std::vector<std::uint32_t> pixels_;  // the client area, in the canvas's RGBA byte order
+  std::vector<std::uint32_t> pixels_;  // the client area as painted, in the canvas's byte order
   std::int32_t width_ = 0, height_ = 0;
   std::deque<TWindowEvent> queue_;
   TLoopStep step_;

@@ -150,10 +150,10 @@ async function main() {
 
     // Turning: some ticks in, the canvas is one of the desktop's frames. Right after that picture,
     // a click on the globe switches to tumbling; the frames are worked out afterwards.
+    const box = await (await page.$('#globe')).boundingBox();
     await sleep(1000);
     const turning = await canvasShot(page);
     const turningTicks = Math.ceil((Date.now() - loaded) / TICK_MS) + 20;
-    const box = await (await page.$('#globe')).boundingBox();
     await page.mouse.click(box.x + WIDTH / 2, box.y + HEIGHT / 2);
     const clicked = Date.now();
     await sleep(1000);
@@ -171,9 +171,10 @@ async function main() {
 
     // After the click the canvas is a frame of the desktop clicked at the same point of its run, at
     // least two ticks after the click (the first still draws the state the last turning tick left).
+    // The click came some ticks after the picture above (taking a screenshot takes a while).
     assert.ok(!frames.some((f) => sameRgb(f, tumbling)), 'after the click the globe no longer turns');
     let match = null;
-    for (let before = tick; before <= tick + 10 && !match; ++before) {
+    for (let before = tick; before <= tick + 30 && !match; ++before) {
       const clickedFrames = desktopFrames(before, true, after);
       const m = clickedFrames.findIndex((f) => sameRgb(f, tumbling)) + 1;
       if (m >= 2) match = { before, m };
