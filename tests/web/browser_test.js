@@ -11,11 +11,10 @@
 const assert = require('node:assert/strict');
 const childProcess = require('node:child_process');
 const fs = require('node:fs');
-const net = require('node:net');
 const os = require('node:os');
 const path = require('node:path');
 const { PNG } = require('pngjs');
-const puppeteer = require('puppeteer-core');
+const { sleep, serve, launch } = require('./browser');
 
 const [siteDir, framesTool, screenshotPath] = process.argv.slice(2);
 if (!siteDir || !framesTool) {
@@ -34,34 +33,6 @@ const deadline = setTimeout(() => {
   console.error('browser test: timed out after 240 s');
   process.exit(1);
 }, 240000);
-
-function freePort() {
-  return new Promise((resolve, reject) => {
-    const server = net.createServer();
-    server.listen(0, '127.0.0.1', () => {
-      const { port } = server.address();
-      server.close(() => resolve(port));
-    });
-    server.on('error', reject);
-  });
-}
-
-async function serve(dir) {
-  const port = await freePort();
-  const server = childProcess.spawn('python3', ['-m', 'http.server', String(port), '--bind', '127.0.0.1'],
-                                    { cwd: dir, stdio: 'ignore' });
-  const url = `http://127.0.0.1:${port}/`;
-  for (let i = 0; i < 100; ++i) {
-    try {
-      if ((await fetch(url)).ok) return { server, url };
-    } catch (e) { /* not listening yet */ }
-    await sleep(50);
-  }
-  server.kill();
-  throw new Error('the static server did not start');
-}
-
-function sleep(ms) { return new Promise((resolve) => setTimeout(resolve, ms)); }
 
 // RGB bytes of a PNG, row by row.
 function rgbOf(png) {
@@ -121,13 +92,7 @@ function save(shot, name) {
 
 async function main() {
   const { server, url } = await serve(siteDir);
-  const browser = await puppeteer.launch({
-    executablePath: '/usr/bin/chromium',
-    headless: true,
-    userDataDir: path.join(work, 'profile'),
-    args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking', '--disable-component-update',
-           '--disable-sync', '--no-first-run'],
-  });
+  const browser = await launch(path.join(work, 'profile'));
   const problems = [];
   try {
     const page = await browser.newPage();
