@@ -46,18 +46,42 @@ function rgbOf(png) {
   return { width: image.width, height: image.height, rgb };
 }
 
-// The frames that the desktop build shows after `before` ticks, a click (if `click`), and then each
-// of 1..count more ticks: one zarn-frames run, options in order.
-function desktopFrames(before, click, count) {
+// The frames that the desktop build shows after the zarn-frames options `prefix` (ticks and clicks)
+// and then `first`..`last` more ticks: one zarn-frames run, options in order.
+function desktopFrames(prefix, first, last) {
   const dir = fs.mkdtempSync(path.join(work, 'frames-'));
-  const args = [];
-  if (before > 0) args.push('--ticks', String(before));
-  if (click) args.push('--click');
-  for (let n = 1; n <= count; ++n) args.push('--ticks', '1', '--save', path.join(dir, `${n}.png`));
+  const args = [...prefix];
+  if (first > 1) args.push('--ticks', String(first - 1));
+  for (let n = first; n <= last; ++n) args.push('--ticks', '1', '--save', path.join(dir, `${n}.png`));
   childProcess.execFileSync(framesTool, args, { timeout: 120000 });
-  const frames = [];
-  for (let n = 1; n <= count; ++n) frames.push(rgbOf(fs.readFileSync(path.join(dir, `${n}.png`))));
+  const frames = new Map();
+  for (let n = first; n <= last; ++n) frames.set(n, rgbOf(fs.readFileSync(path.join(dir, `${n}.png`))));
   return frames;
+}
+
+// The number of ticks at which `frames` shows `shot`, or 0.
+function tickOf(frames, shot) {
+  for (const [n, f] of frames) if (sameRgb(f, shot)) return n;
+  return 0;
+}
+
+// The ticks, some ticks either way, that had passed `since` when a screenshot was taken.
+function ticksAround(shot, since) {
+  return [Math.max(1, Math.floor((shot.start - since) / TICK_MS) - 6), Math.ceil((shot.end - since) / TICK_MS) + 6];
+}
+
+// A click came some ticks after the desktop's run `prefix` showed the frame `seen` (a screenshot
+// takes a while): the run with that click which shows `shot`, taken around the time `clickedAt`, at
+// least two ticks after the click (the tick right after a click still draws the state the tick
+// before it left).
+function clickedRun(prefix, seen, shot, clickedAt) {
+  const [first, last] = ticksAround(shot, clickedAt);
+  for (let before = seen; before <= seen + 30; ++before) {
+    const run = [...prefix, '--ticks', String(before), '--click'];
+    const m = tickOf(desktopFrames(run, Math.max(first, 2), last), shot);
+    if (m) return { run, before, m };
+  }
+  return null;
 }
 
 function sameRgb(a, b) { return a.width === b.width && a.height === b.height && a.rgb.equals(b.rgb); }
@@ -72,9 +96,12 @@ function firstDifference(a, b) {
   return 'none';
 }
 
+// The canvas as shown, with the time span in which the screenshot was taken.
 async function canvasShot(page) {
   const canvas = await page.$('#globe');
-  return rgbOf(await canvas.screenshot({ type: 'png' }));
+  const start = Date.now();
+  const shot = rgbOf(await canvas.screenshot({ type: 'png' }));
+  return Object.assign(shot, { start, end: Date.now() });
 }
 
 function save(shot, name) {
@@ -114,38 +141,49 @@ async function main() {
     assert.deepEqual(await page.$eval('#globe', (c) => [c.width, c.height]), [WIDTH, HEIGHT]);
 
     // Turning: some ticks in, the canvas is one of the desktop's frames. Right after that picture,
-    // a click on the globe switches to tumbling; the frames are worked out afterwards.
+    // a click on the globe switches to tumbling. Then a right click, which switches nothing, and a
+    // double-click, which switches once, back to turning. All frames are worked out afterwards.
     const box = await (await page.$('#globe')).boundingBox();
+    const centre = [box.x + WIDTH / 2, box.y + HEIGHT / 2];
     await sleep(1000);
     const turning = await canvasShot(page);
-    const turningTicks = Math.ceil((Date.now() - loaded) / TICK_MS) + 20;
-    await page.mouse.click(box.x + WIDTH / 2, box.y + HEIGHT / 2);
+    await page.mouse.click(...centre);
     const clicked = Date.now();
     await sleep(1000);
     const tumbling = await canvasShot(page);
-    const after = Math.ceil((Date.now() - clicked) / TICK_MS) + 20;
+    await page.mouse.click(...centre, { button: 'right' });
+    await sleep(500);
+    const afterRightClick = await canvasShot(page);
+    const beforeDoubleClick = await canvasShot(page);
+    await page.mouse.click(...centre, { count: 2 });
+    const doubleClicked = Date.now();
+    await sleep(1000);
+    const afterDoubleClick = await canvasShot(page);
 
-    const frames = desktopFrames(0, false, turningTicks);
-    const tick = frames.findIndex((f) => sameRgb(f, turning)) + 1;
+    const frames = desktopFrames([], 1, ticksAround(turning, loaded)[1] + 20);
+    const tick = tickOf(frames, turning);
     if (tick === 0) {
-      throw new Error(`the canvas matches none of the desktop's first ${turningTicks} frames ` +
+      throw new Error(`the canvas matches none of the desktop's first ${frames.size} frames ` +
                       `(saved ${save(turning, 'zarn-web-turning.png')}; first difference from frame 20 at ` +
-                      `${firstDifference(turning, frames[Math.min(19, frames.length - 1)])})`);
+                      `${firstDifference(turning, frames.get(Math.min(20, frames.size)))})`);
     }
     console.log(`turning: the canvas is the desktop's frame after ${tick} ticks`);
 
-    // After the click the canvas is a frame of the desktop clicked at the same point of its run, at
-    // least two ticks after the click (the first still draws the state the last turning tick left).
-    // The click came some ticks after the picture above (taking a screenshot takes a while).
-    assert.ok(!frames.some((f) => sameRgb(f, tumbling)), 'after the click the globe no longer turns');
-    let match = null;
-    for (let before = tick; before <= tick + 30 && !match; ++before) {
-      const clickedFrames = desktopFrames(before, true, after);
-      const m = clickedFrames.findIndex((f) => sameRgb(f, tumbling)) + 1;
-      if (m >= 2) match = { before, m };
-    }
-    if (!match) throw new Error(`after the click the canvas matches no tumbling frame (saved ${save(tumbling, 'zarn-web-tumbling.png')})`);
-    console.log(`tumbling: the canvas is the desktop's frame ${match.m} ticks after a click after ${match.before} ticks`);
+    assert.equal(tickOf(frames, tumbling), 0, 'after the click the globe no longer turns');
+    const click = clickedRun([], tick, tumbling, clicked);
+    if (!click) throw new Error(`after the click the canvas matches no tumbling frame (saved ${save(tumbling, 'zarn-web-tumbling.png')})`);
+    console.log(`tumbling: the canvas is the desktop's frame ${click.m} ticks after a click after ${click.before} ticks`);
+
+    // The right click left the motion as it was: the same tumbling run goes on.
+    const tumblingFrames = desktopFrames(click.run, 1, ticksAround(afterDoubleClick, clicked)[1]);
+    assert.ok(tickOf(tumblingFrames, afterRightClick) > click.m, 'a right click switches nothing');
+    // The double-click switched once: back to turning, from where the tumbling had got to.
+    const seen = tickOf(tumblingFrames, beforeDoubleClick);
+    assert.ok(seen > 0, 'before the double-click the globe tumbles on');
+    assert.equal(tickOf(tumblingFrames, afterDoubleClick), 0, 'the double-click switches');
+    const twice = clickedRun(click.run, seen, afterDoubleClick, doubleClicked);
+    if (!twice) throw new Error(`after the double-click the canvas matches no frame of one click (saved ${save(afterDoubleClick, 'zarn-web-double.png')})`);
+    console.log(`double-click: the canvas is the desktop's frame ${twice.m} ticks after one more click`);
 
     // Tab moves the focus and the globe goes on.
     const focusBefore = await page.evaluate(() => document.activeElement && document.activeElement.id);
@@ -173,7 +211,7 @@ async function main() {
     assert.match(status, /closed/i);
     assert.match(status, /reload/i);
     // Clicks do nothing any more.
-    await page.mouse.click(box.x + WIDTH / 2, box.y + HEIGHT / 2);
+    await page.mouse.click(...centre);
     await sleep(200);
     assert.ok(sameRgb(closed, await canvasShot(page)), 'a closed globe stays still');
   } finally {

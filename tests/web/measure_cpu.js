@@ -59,17 +59,28 @@ async function main() {
     // The tab the browser opened, so that no other page runs beside it.
     const [page] = await browser.pages();
     await page.setViewport({ width: 760, height: 600, deviceScaleFactor: 1 });
+    // Frames shown: the copies into the canvas.
+    await page.evaluateOnNewDocument(() => {
+      window.zarnFramesShown = 0;
+      const put = CanvasRenderingContext2D.prototype.putImageData;
+      CanvasRenderingContext2D.prototype.putImageData = function (...args) {
+        ++window.zarnFramesShown;
+        return put.apply(this, args);
+      };
+    });
     await page.goto(url, { waitUntil: 'load' });
     await sleep(2000);  // past start-up
     const processes = tree(browser.process().pid).filter((p) => p.cmd.includes('chromium'));
     const before = processes.map((p) => cpuTicks(p.pid));
-    const frames0 = await page.evaluate(() => performance.now());
+    const start = await page.evaluate(() => [performance.now(), window.zarnFramesShown]);
     await sleep(seconds * 1000);
     const after = processes.map((p) => cpuTicks(p.pid));
-    const elapsed = (await page.evaluate(() => performance.now()) - frames0) / 1000;
+    const end = await page.evaluate(() => [performance.now(), window.zarnFramesShown]);
+    const elapsed = (end[0] - start[0]) / 1000;
+    const rate = (end[1] - start[1]) / elapsed;
     const rows = processes.map((p, i) => ({ pid: p.pid, kind: kind(p.cmd), share: (after[i] - before[i]) / TICKS_PER_SECOND / elapsed * 100 }))
                           .filter((r) => r.kind !== 'zygote');
-    console.log(`headless chromium, ${elapsed.toFixed(1)} s of the turning globe (20 frames/s), % of one core:`);
+    console.log(`headless chromium, ${elapsed.toFixed(1)} s of the turning globe at ${rate.toFixed(1)} frames/s, % of one core:`);
     for (const r of rows.sort((a, b) => b.share - a.share)) console.log(`  ${r.kind.padEnd(10)} ${r.share.toFixed(2)} %  (pid ${r.pid})`);
     console.log(`  all        ${rows.reduce((s, r) => s + r.share, 0).toFixed(2)} %`);
   } finally {
