@@ -61,7 +61,7 @@ endforeach()
 install(TARGETS zarn_platform zarn_plot zarn_headless EXPORT ZarnTargets
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)
 install(DIRECTORY platform plot DESTINATION ${ZARN_INCLUDE_DIR} COMPONENT development
-        FILES_MATCHING PATTERN "*.h" PATTERN "sdl" EXCLUDE)
+        FILES_MATCHING PATTERN "*.h" PATTERN "sdl" EXCLUDE PATTERN "web" EXCLUDE)
 set(ZARN_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/Zarn)
 install(EXPORT ZarnTargets NAMESPACE Zarn:: DESTINATION ${ZARN_CMAKE_DIR} COMPONENT development)
 configure_package_config_file(packaging/ZarnConfig.cmake.in ${generated}/ZarnConfig.cmake INSTALL_DESTINATION ${ZARN_CMAKE_DIR})

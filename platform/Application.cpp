@@ -43,18 +43,38 @@ void TApplication::Guarded(F&& f) {
   }
 }
 
-void TApplication::Loop(std::int64_t end) {
+void TApplication::ShowMainForm() {
   if (mainForm_ && !mainForm_->Visible() && !terminated_) Guarded([&] { mainForm_->Show(); });
+}
+
+void TApplication::Run() {
+  ShowMainForm();
+  if (backend_.StartLoop([this] { return Step(); })) return;
+  Loop(kForever);
+}
+
+void TApplication::RunOnce() {
+  // Input and window events first, then repaints, then at most one timer tick and its repaint.
+  TWindowEvent event;
+  while (!terminated_ && backend_.PollEvent(event)) Dispatch(event);
+  if (terminated_) return;
+  PaintForms();
+  if (TTimer* timer = DueTimer(backend_.NowMs())) {
+    Guarded([&] { timer->Fire(backend_.NowMs()); });
+    PaintForms();
+  }
+}
+
+std::int64_t TApplication::Step() {
+  RunOnce();
+  return terminated_ ? -1 : NextDue();
+}
+
+void TApplication::Loop(std::int64_t end) {
+  ShowMainForm();
   TWindowEvent event;
   while (!terminated_) {
-    // Input and window events first, then repaints, then at most one timer tick and its repaint.
-    while (!terminated_ && backend_.PollEvent(event)) Dispatch(event);
-    if (terminated_) break;
-    PaintForms();
-    if (TTimer* timer = DueTimer(backend_.NowMs())) {
-      Guarded([&] { timer->Fire(backend_.NowMs()); });
-      PaintForms();
-    }
+    RunOnce();
     if (terminated_) break;
     const std::int64_t now = backend_.NowMs();
     if (now >= end) break;

@@ -40,11 +40,16 @@ class TApplication : public TComponent {
     if (!mainForm_) mainForm_ = reference;
   }
 
-  // Shows the main form and dispatches events one at a time until Terminate.
-  void Run() { Loop(kForever); }
+  // Shows the main form and dispatches events one at a time until Terminate. With a backend that
+  // runs the loop itself (a browser page cannot block), hands it Step and returns at once.
+  void Run();
   // The same loop, stopping also when the backend's clock reaches now + ms (for tests and tools).
   void RunFor(std::int64_t ms) { Loop(backend_.NowMs() + ms); }
   void Terminate() { terminated_ = true; }
+  // One round of the loop without waiting: pending events, repaints, then at most one due timer
+  // tick and its repaint. Returns when it is next needed on the backend's clock (kForever: only at
+  // the next event), or -1 once the application has terminated.
+  std::int64_t Step();
   bool Terminated() const { return terminated_; }
 
   TForm* MainForm() const { return mainForm_; }
@@ -63,6 +68,8 @@ class TApplication : public TComponent {
 
  private:
   void Loop(std::int64_t end);
+  void ShowMainForm();
+  void RunOnce();
   void Dispatch(const TWindowEvent& event);
   void PaintForms();
   TTimer* DueTimer(std::int64_t now) const;

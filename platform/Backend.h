@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <span>
@@ -64,6 +65,16 @@ class TBackend {
 
   // The standard error message box; returns when the user has dismissed it.
   virtual void ShowErrorBox(const std::string& title, const std::string& message) = 0;
+
+  // A backend that cannot block (a browser page) runs the event loop from its own callbacks: it
+  // calls `step` (one round of the loop, see TApplication::Step) whenever input arrives or the time
+  // it returned has come, stops when it returns -1, and returns true at once. Backends that block
+  // in WaitEvent return false, and the application loops itself.
+  using TLoopStep = std::function<std::int64_t()>;
+  virtual bool StartLoop(TLoopStep step) {
+    (void)step;
+    return false;
+  }
 };
 
 }  // namespace zarn

@@ -3,20 +3,52 @@
 namespace zarn {
 
 void RaiseNonFinite(Extended value) {
-  if (std::isnan(value)) throw EInvalidOp();
+  if (IsNaN(value)) throw EInvalidOp();
   throw EOverflow();
 }
 
+namespace {
+
+#if ZARN_X87_EXTENDED
+Extended SinOf(Extended x) { return std::sin(x); }
+Extended CosOf(Extended x) { return std::cos(x); }
+#else
+// The quad functions' results rounded to 64 bits are the correctly rounded ones. The desktop's
+// library is not correctly rounded in the last of its 64 bits: for 32 of the 1498 angles that the
+// program uses (the tick's n·π/180 and the circle's steps) its value lies one place away. Those
+// values are kept here, so that both builds compute the same; the tests check every angle used.
+struct TDesktopValue {
+  double argument;
+  bool cosine;
+  long double value;
+};
+constexpr TDesktopValue kDesktopValues[] = {
+#include "platform/DesktopTrigCorrections.inc"
+};
+
+Extended Desktop(Extended x, bool cosine, long double quad) {
+  for (const TDesktopValue& d : kDesktopValues) {
+    if (d.cosine == cosine && x == d.argument) return ExactExtended(d.value);
+  }
+  return Extended(quad);
+}
+
+Extended SinOf(Extended x) { return Desktop(x, false, sinl(x.Value())); }
+Extended CosOf(Extended x) { return Desktop(x, true, cosl(x.Value())); }
+#endif
+
+}  // namespace
+
 Extended Sin(Extended x) {
-  if (std::isnan(x)) throw EInvalidOp();
-  if (std::fabs(x) >= kTrigLimit) return 0;
-  return std::sin(x);
+  if (IsNaN(x)) throw EInvalidOp();
+  if (Abs(x) >= kTrigLimit) return 0;
+  return SinOf(x);
 }
 
 Extended Cos(Extended x) {
-  if (std::isnan(x)) throw EInvalidOp();
-  if (std::fabs(x) >= kTrigLimit) return 0;
-  return std::cos(x);
+  if (IsNaN(x)) throw EInvalidOp();
+  if (Abs(x) >= kTrigLimit) return 0;
+  return CosOf(x);
 }
 
 }  // namespace zarn

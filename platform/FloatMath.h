@@ -1,25 +1,44 @@
-// Extended-precision helpers. `long double` on x86-64 carries a 64-bit significand; results are
-// rounded to double (to nearest, ties to even) where they are stored. Every helper refuses to let a
-// NaN or an infinity through silently: it raises the typed error instead.
+// Extended-precision helpers. `Extended` carries a 64-bit significand: `long double` where that is
+// the x87 format (x86-64), otherwise a type that rounds exactly as it does (WebAssembly, whose long
+// double is IEEE quad). Results are rounded to double (to nearest, ties to even) where they are
+// stored. Every helper refuses to let a NaN or an infinity through silently: it raises the typed
+// error instead.
 #pragma once
 
-#include <emmintrin.h>
-
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 
 #include "platform/MathErrors.h"
 
+#if LDBL_MANT_DIG == 64
+#include <emmintrin.h>
+#define ZARN_X87_EXTENDED 1
+#else
+#include "platform/Extended64.h"
+#define ZARN_X87_EXTENDED 0
+#endif
+
 namespace zarn {
 
+#if ZARN_X87_EXTENDED
 using Extended = long double;
+inline bool IsNaN(Extended v) { return std::isnan(v); }
+inline bool IsFinite(Extended v) { return std::isfinite(v); }
+inline Extended Abs(Extended v) { return std::fabs(v); }
+inline Extended RoundedSqrt(Extended v) { return std::sqrt(v); }
+// A constant written with at most 64 significant bits.
+inline constexpr Extended ExactExtended(long double v) { return v; }
+#else
+using Extended = TExtended64;
+inline constexpr Extended ExactExtended(long double v) { return TExtended64::Exact(v); }
+#endif
 
-static_assert(sizeof(Extended) >= 10, "extended precision needs the x87 80-bit long double");
-
-// π/180 and π/60 held to a 64-bit significand.
-inline constexpr Extended kDegToRad = 0.0174532925199432957692L;
-inline constexpr Extended kPiOver60 = 3.14159265358979323846264338327950288L / 60.0L;
-inline constexpr Extended kTwoPi = 6.28318530717958647692528676655900577L;
+// π/180, π/60 and 2π held to a 64-bit significand (0.0174532925199432957692, π/60 as the 64-bit π
+// divided by 60 and rounded, 6.28318530717958647693), written exactly.
+inline constexpr Extended kDegToRad = ExactExtended(0x8.efa351294e9c8aep-9L);
+inline constexpr Extended kPiOver60 = ExactExtended(0xd.6774f9bdf5ead05p-8L);
+inline constexpr Extended kTwoPi = ExactExtended(0xc.90fdaa22168c235p-1L);
 
 // Raises the error that a non-finite result stands for: NaN is an invalid operation, an infinity
 // an overflow. An infinite argument also counts as an overflow: no infinity travels on.
@@ -35,7 +54,7 @@ inline double ToDouble(Extended value) {
 // a / b in extended precision: 0/0 is an invalid operation, x/0 a division by zero.
 inline Extended Divide(Extended a, Extended b) {
   if (b == 0) [[unlikely]] {
-    if (a == 0 || std::isnan(a)) throw EInvalidOp();
+    if (a == 0 || IsNaN(a)) throw EInvalidOp();
     throw EZeroDivide();
   }
   return a / b;
@@ -44,17 +63,21 @@ inline Extended Divide(Extended a, Extended b) {
 // Square root in extended precision; a negative or NaN argument is an invalid operation.
 inline Extended Sqrt(Extended a) {
   if (!(a >= 0)) [[unlikely]] throw EInvalidOp();
-  return std::sqrt(a);
+  return RoundedSqrt(a);
 }
 
 // Sine and cosine that give 0 for arguments of magnitude 2^63 or more, as the FPU does.
-inline constexpr Extended kTrigLimit = 9223372036854775808.0L;  // 2^63
+inline constexpr Extended kTrigLimit = ExactExtended(9223372036854775808.0L);  // 2^63
 Extended Sin(Extended x);
 Extended Cos(Extended x);
 
-// Rounds a double to the nearest integer, ties to even (the SSE rounding mode, which nothing here
+// Rounds a double to the nearest integer, ties to even (the rounding mode, which nothing here
 // changes). The caller keeps it within int32 range.
+#if ZARN_X87_EXTENDED
 inline std::int32_t RoundToInt32(double v) { return _mm_cvtsd_si32(_mm_set_sd(v)); }
+#else
+inline std::int32_t RoundToInt32(double v) { return static_cast<std::int32_t>(std::nearbyint(v)); }
+#endif
 
 // 32-bit integer addition that raises instead of wrapping.
 inline std::int32_t CheckedAdd(std::int32_t a, std::int32_t b) {

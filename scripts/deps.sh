@@ -10,12 +10,15 @@ packages=(
   xvfb xdotool x11-utils x11-apps imagemagick openbox python3 procps
   libgif-dev
   dpkg-dev lintian desktop-file-utils man-db file binutils
+  emscripten binaryen nodejs chromium
 )
 
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
+# npm drives the browser tests; a nodejs from outside Debian brings its own.
+command -v npm >/dev/null || missing+=(npm)
 [ ${#missing[@]} -eq 0 ] && exit 0
 
 echo "Installing: ${missing[*]}"

@@ -3,7 +3,8 @@
 # real window under Xvfb (tests/e2e), a short benchmark run, the Debian package built, installed,
 # used and removed (tests/package, needs root), the unit tests again built with
 # AddressSanitizer and UndefinedBehaviorSanitizer, and a bounded fuzzing run of the plotting
-# component (FUZZ_SECONDS, 60 by default).
+# component (FUZZ_SECONDS, 60 by default), and the web page: the unit tests built for WebAssembly
+# under node and the page in headless chromium.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
@@ -37,3 +38,9 @@ if ! build-fuzz/plot_fuzz -max_total_time="${FUZZ_SECONDS:-60}" -print_final_sta
   exit 1
 fi
 grep -E "^Done|stat::number_of_executed_units" build-fuzz/fuzz.log
+
+echo "== the web page: the unit tests built for WebAssembly under node, then the page in headless chromium"
+scripts/web.sh --tests
+(cd build-web && ctest --output-on-failure -j "$jobs" -LE soak)
+(cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
+node tests/web/browser_test.js build-web/site build/tools/zarn-frames

@@ -166,6 +166,48 @@ TEST_F(ApplicationTest, AKeyClosesTheMainFormAndEndsTheLoop) {
   EXPECT_FALSE(backend.WindowAt(TestForm->Window()).visible);
 }
 
+// A backend that runs the loop itself, as a browser page does: it keeps the step and calls it.
+class TSteppingBackend : public THeadlessBackend {
+ public:
+  bool StartLoop(TLoopStep step) override {
+    step_ = std::move(step);
+    return true;
+  }
+  std::int64_t Step() { return step_(); }
+
+ private:
+  TLoopStep step_;
+};
+
+TEST(Application, ABackendThatRunsTheLoopGetsOneRoundAtATime) {
+  RegisterImage();
+  events.clear();
+  TSteppingBackend backend;
+  TApplication app(backend);
+  app.CreateForm(TestForm);
+  app.Run();  // returns at once, with the form shown and nothing ticked yet
+  EXPECT_TRUE(TestForm->Visible());
+  EXPECT_TRUE(TestForm->ticks.empty());
+  EXPECT_EQ(backend.WindowAt(TestForm->Window()).presents, 0);
+  // Each round paints what is due and tells when it is next needed: the timer's next tick.
+  EXPECT_EQ(backend.Step(), 50);
+  EXPECT_EQ(backend.WindowAt(TestForm->Window()).presents, 1);
+  EXPECT_EQ(backend.Step(), 50);  // early: nothing happens
+  EXPECT_TRUE(TestForm->ticks.empty());
+  backend.Spend(50);
+  EXPECT_EQ(backend.Step(), 100);
+  EXPECT_EQ(TestForm->ticks, (std::vector<std::int64_t>{50}));
+  // Late by more than an interval: one tick, and the next one an interval from now.
+  backend.Spend(130);
+  EXPECT_EQ(backend.Step(), 230);
+  EXPECT_EQ(TestForm->ticks, (std::vector<std::int64_t>{50, 180}));
+  // A key closes the main form: the round says the loop is over.
+  backend.Key('A');
+  EXPECT_EQ(backend.Step(), -1);
+  EXPECT_TRUE(app.Terminated());
+  EXPECT_EQ(TestForm->ticks.size(), 2u);
+}
+
 // Odd presses of a series start a click, even ones (the second of a double-click) do not.
 TEST_F(ApplicationTest, ClickIsALeftPressReleasedOverTheControlAndADoubleClickGivesOne) {
   app.RunFor(0);

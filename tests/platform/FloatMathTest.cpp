@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
+#include <sstream>
+#include <vector>
 
 namespace zarn {
 namespace {
@@ -16,7 +19,7 @@ TEST(FloatMath, RoundsToIntegerWithTiesToEven) {
 }
 
 TEST(FloatMath, ToDoubleRaisesOnNonFiniteResults) {
-  EXPECT_THROW(ToDouble(std::numeric_limits<Extended>::quiet_NaN()), EInvalidOp);
+  EXPECT_THROW(ToDouble(Extended(std::numeric_limits<long double>::quiet_NaN())), EInvalidOp);
   EXPECT_THROW(ToDouble(1e308L * 10), EOverflow);
   EXPECT_THROW(ToDouble(-1e4000L), EOverflow);
   EXPECT_EQ(ToDouble(1e-320L), 1e-320);  // underflow to a denormal passes silently
@@ -26,8 +29,20 @@ TEST(FloatMath, ToDoubleRaisesOnNonFiniteResults) {
 TEST(FloatMath, ExtendedIntermediateRoundsTwice) {
   // 1 + 2^-53 + 2^-64 in 64 bits rounds to 1 + 2^-53 (the 2^-64 is below the last place), and
   // then to double as an exact tie, to even: 1.
-  const Extended v = 1.0L + std::ldexp(1.0L, -53) + std::ldexp(1.0L, -65);
+  const Extended v = Extended(1.0) + Extended(std::ldexp(1.0, -53)) + Extended(std::ldexp(1.0, -65));
   EXPECT_EQ(ToDouble(v), 1.0);
+}
+
+TEST(FloatMath, ConstantsHoldSixtyFourBits) {
+  // Written exactly in hexadecimal; these are the decimal values rounded to 64 bits.
+#if ZARN_X87_EXTENDED
+  EXPECT_EQ(kDegToRad, 0.0174532925199432957692L);
+  EXPECT_EQ(kPiOver60, 3.14159265358979323846264338327950288L / 60.0L);
+  EXPECT_EQ(kTwoPi, 6.28318530717958647692528676655900577L);
+#endif
+  EXPECT_EQ(ToDouble(kDegToRad), 0.017453292519943295);
+  EXPECT_EQ(ToDouble(kTwoPi), 6.283185307179586);
+  EXPECT_EQ(ToDouble(135 * kDegToRad), 2.356194490192345);
 }
 
 TEST(FloatMath, DivisionErrors) {
@@ -39,12 +54,12 @@ TEST(FloatMath, DivisionErrors) {
 }
 
 TEST(FloatMath, SineAndCosineGiveZeroFromTwoToTheSixtyThree) {
-  const Extended limit = std::ldexp(1.0L, 63);
+  const Extended limit = ExactExtended(std::ldexp(1.0L, 63));
   EXPECT_EQ(Sin(limit), 0);
   EXPECT_EQ(Cos(-limit), 0);
   EXPECT_EQ(Cos(1e300L), 0);
-  EXPECT_NE(Sin(std::nextafter(limit, 0.0L)), 0);
-  EXPECT_THROW(Sin(std::numeric_limits<Extended>::quiet_NaN()), EInvalidOp);
+  EXPECT_NE(Sin(std::ldexp(1.0L, 63) - 0.5L), 0);  // the 64-bit value just below 2^63
+  EXPECT_THROW(Sin(Extended(std::numeric_limits<long double>::quiet_NaN())), EInvalidOp);
 }
 
 TEST(FloatMath, IntegerOverflowRaises) {
@@ -52,6 +67,59 @@ TEST(FloatMath, IntegerOverflowRaises) {
   EXPECT_THROW(CheckedAdd(2147483647, 1), EIntOverflow);
   EXPECT_THROW(CheckedSub(-2147483647 - 1, 1), EIntOverflow);
 }
+
+// Every argument the program gives Sin and Cos: the tick's n·π/180 for n from -89 to 539 (both
+// ranges of the view angles) and the 120 angles the circle steps through.
+std::vector<double> AnglesUsed() {
+  std::vector<double> angles;
+  for (int n = -89; n <= 539; ++n) angles.push_back(ToDouble(n * kDegToRad));
+  double a = 0;
+  do {
+    a = ToDouble(a + kPiOver60);
+    angles.push_back(a);
+  } while (!(a > kTwoPi));
+  return angles;
+}
+
+// The desktop's 64-bit results for those arguments, in the order of AnglesUsed: sine, cosine.
+constexpr long double kDesktopSineCosine[][2] = {
+#include "tests/platform/DesktopSineCosine.inc"
+};
+
+TEST(FloatMath, SineAndCosineEqualTheDesktopsForEveryAngleUsed) {
+  // The 64-bit results themselves, not only their doubles: they go on into extended products.
+  const std::vector<double> angles = AnglesUsed();
+  ASSERT_EQ(angles.size(), std::size(kDesktopSineCosine));
+  for (std::size_t i = 0; i < angles.size(); ++i) {
+    EXPECT_EQ(Sin(angles[i]), ExactExtended(kDesktopSineCosine[i][0])) << "sin of " << angles[i];
+    EXPECT_EQ(Cos(angles[i]), ExactExtended(kDesktopSineCosine[i][1])) << "cos of " << angles[i];
+  }
+}
+
+#if ZARN_X87_EXTENDED
+// Writes DesktopSineCosine.inc from the desktop build:
+//   platform_tests --gtest_also_run_disabled_tests --gtest_filter='*PrintDesktopSineCosine'
+TEST(FloatMath, DISABLED_PrintDesktopSineCosine) {
+  for (const double a : AnglesUsed()) std::printf("{%LaL, %LaL},\n", Sin(a), Cos(a));
+}
+#else
+// Writes the corrections the quad functions need (platform/DesktopTrigCorrections.inc) from a build
+// without the x87 format: the angles whose desktop value is not the quad result rounded to 64 bits.
+//   node platform_tests.js --gtest_also_run_disabled_tests --gtest_filter='*PrintSineCosineCorrections'
+TEST(FloatMath, DISABLED_PrintSineCosineCorrections) {
+  const std::vector<double> angles = AnglesUsed();
+  for (std::size_t i = 0; i < angles.size(); ++i) {
+    const long double a = angles[i];
+    for (const bool cosine : {false, true}) {
+      const Extended desktop = ExactExtended(kDesktopSineCosine[i][cosine]);
+      if (Extended(cosine ? cosl(a) : sinl(a)) == desktop) continue;
+      std::ostringstream line;
+      line << desktop;  // exact, in hexadecimal
+      std::printf("{%a, %s, %sL},\n", angles[i], cosine ? "true" : "false", line.str().c_str());
+    }
+  }
+}
+#endif
 
 }  // namespace
 }  // namespace zarn

@@ -1,0 +1,69 @@
+// The browser: the program runs in a page, compiled to WebAssembly, and its one window is a canvas.
+// Input comes from the page's mouse and key events, the clock is the page's, and the loop runs from
+// the page's timers and event callbacks (a page must never block), one round per callback.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "platform/Backend.h"
+
+namespace zarn {
+
+class TWebBackend : public TBackend {
+ public:
+  // canvasId: the id of the page's canvas element that shows the window's client area.
+  explicit TWebBackend(std::string canvasId);
+  ~TWebBackend() override;
+
+  TWindowId CreateWindow(const TWindowSettings& settings, std::int32_t& clientWidth, std::int32_t& clientHeight) override;
+  // The canvas is part of the page: it stays shown, and keeps its last picture once the program
+  // has closed.
+  void ShowWindow(TWindowId) override {}
+  void HideWindow(TWindowId) override {}
+  void DestroyWindow(TWindowId) override {}
+  // The caption becomes the page's title.
+  void SetCaption(TWindowId window, const std::string& caption) override;
+  // A page cannot stay above other windows.
+  void SetStayOnTop(TWindowId, bool) override {}
+  std::unique_ptr<TPaintSession> BeginPaint(TWindowId window, std::int32_t width, std::int32_t height,
+                                            std::span<const TRect> rects) override;
+  bool PollEvent(TWindowEvent& event) override;
+  // Never called while the page runs the loop; it does not sleep.
+  bool WaitEvent(std::int64_t deadlineMs, TWindowEvent& event) override;
+  std::int64_t NowMs() override;
+  void ShowErrorBox(const std::string& title, const std::string& message) override;
+  bool StartLoop(TLoopStep step) override;
+
+  // Input from the page's callbacks, at a page position: queued, then handled at once by one
+  // round of the loop.
+  void MouseButton(bool down, TMouseButton button, double clientX, double clientY, TShiftState shift);
+  void KeyDown(std::uint16_t key, TShiftState shift);
+  // Runs one round of the loop now and schedules the next one.
+  void RunStep();
+
+  static constexpr TWindowId kWindow = 1;
+
+ private:
+  void Queue(const TWindowEvent& event);
+  // The press count of a press at (x, y): 2 for the second press of a double-click.
+  int PressCount(TMouseButton button, std::int32_t x, std::int32_t y);
+  void Stop();
+
+  std::string canvasId_;
+  std::vector<std::uint32_t> pixels_;  // the client area as painted, in the canvas's byte order
+  std::int32_t width_ = 0, height_ = 0;
+  std::deque<TWindowEvent> queue_;
+  TLoopStep step_;
+  long timeout_ = 0;
+  bool stepping_ = false;
+  // The last press, to tell a double-click.
+  TMouseButton lastButton_ = TMouseButton::mbLeft;
+  double lastPressMs_ = -1e9;
+  std::int32_t lastX_ = 0, lastY_ = 0;
+  int lastCount_ = 0;
+};
+
+}  // namespace zarn
