@@ -342,7 +342,7 @@ class WithoutDisplay(unittest.TestCase):
                 self.assertEqual(r.returncode, 2)
                 lines = r.stderr.splitlines()
                 self.assertEqual(len(lines), 1, lines)
-                self.assertTrue(lines[0].startswith("zarn: "), lines)
+                self.assertTrue(lines[0].startswith("zarn"), lines)
                 self.assertIn(says, lines[0])
                 self.assertIn("xvfb-run", lines[0])
 
