@@ -184,7 +184,9 @@ void TSdlBackend::ShowWindow(TWindowId window) {
   // Keys already down now (the shortcut that started the program) are no fresh presses.
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
-  if (x11_ && SDL_GetWindowWMInfo(w, &info) && info.subsystem == SDL_SYSWM_X11) keyboard_->Query(info.info.x11.display);
+  if (x11_ && SDL_GetWindowWMInfo(w, &info) && info.subsystem == SDL_SYSWM_X11) {
+    keyboard_->Query(info.info.x11.display);
+  }
   // A window manager frames the window when it is mapped; once its frame is known, the client is
   // sized so that the frame has the description's outer size. The size change reaches the form as
   // an ordinary resize event.

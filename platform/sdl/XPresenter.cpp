@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
-#include <limits>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace zarn {
 namespace {
@@ -39,7 +39,6 @@ TXPresenter::TXPresenter(Display* display, Window window) : display_(display), w
   XWindowAttributes attributes;
   if (!XGetWindowAttributes(display, window, &attributes)) throw std::runtime_error("cannot read the window's visual");
   visual_ = attributes.visual;
-  colormap_ = attributes.colormap;
   depth_ = attributes.depth;
   int count = 0;
   XPixmapFormatValues* formats = XListPixmapFormats(display, &count);
@@ -53,9 +52,11 @@ TXPresenter::TXPresenter(Display* display, Window window) : display_(display), w
     throw std::runtime_error("cannot show pictures on a screen of depth " + std::to_string(depth_) + " (" +
                              std::to_string(bits) + " bits per pixel)");
   }
-  const int visualClass = visual_->c_class;
-  decomposed_ = visualClass == TrueColor || visualClass == DirectColor;
-  if (decomposed_) BuildChannelTables(attributes);
+  // SDL itself refuses colour-mapped (palette) visuals before any window exists.
+  if (visual_->c_class != TrueColor && visual_->c_class != DirectColor) {
+    throw std::runtime_error("cannot show pictures on a colour-mapped screen");
+  }
+  BuildChannelTables(attributes);
   gc_ = XCreateGC(display, window, 0, nullptr);
   if (!gc_) throw std::runtime_error("cannot create a graphics context for the window");
 }
@@ -65,7 +66,6 @@ TXPresenter::~TXPresenter() {
     image_->data = nullptr;  // the pixels are ours
     XDestroyImage(image_);
   }
-  if (!allocated_.empty()) XFreeColors(display_, colormap_, allocated_.data(), static_cast<int>(allocated_.size()), 0);
   if (gc_) XFreeGC(display_, gc_);
 }
 
@@ -103,46 +103,11 @@ void TXPresenter::BuildChannelTables(const XWindowAttributes& attributes) {
   }
 }
 
-unsigned long TXPresenter::NearestCell(TColor c) {
-  const int size = std::max(visual_->map_entries, 1);
-  std::vector<XColor> cells(static_cast<std::size_t>(size));
-  for (int i = 0; i < size; ++i) cells[static_cast<std::size_t>(i)].pixel = static_cast<unsigned long>(i);
-  XQueryColors(display_, colormap_, cells.data(), size);
-  const long r = (c & 0xFF) * 257, g = ((c >> 8) & 0xFF) * 257, b = ((c >> 16) & 0xFF) * 257;
-  unsigned long best = 0;
-  double bestDistance = std::numeric_limits<double>::max();
-  for (const XColor& cell : cells) {
-    const double dr = cell.red - r, dg = cell.green - g, db = cell.blue - b;
-    const double distance = dr * dr + dg * dg + db * db;
-    if (distance < bestDistance) {
-      bestDistance = distance;
-      best = cell.pixel;
-    }
-  }
-  return best;
+unsigned long TXPresenter::PixelOf(TColor c) const {
+  return red_[c & 0xFF] | green_[(c >> 8) & 0xFF] | blue_[(c >> 16) & 0xFF];
 }
 
-unsigned long TXPresenter::PixelOf(TColor c) {
-  if (decomposed_) return red_[c & 0xFF] | green_[(c >> 8) & 0xFF] | blue_[(c >> 16) & 0xFF];
-  for (const auto& [colour, pixel] : cells_) {
-    if (colour == c) return pixel;
-  }
-  XColor want{};
-  want.red = static_cast<unsigned short>((c & 0xFF) * 257);
-  want.green = static_cast<unsigned short>(((c >> 8) & 0xFF) * 257);
-  want.blue = static_cast<unsigned short>(((c >> 16) & 0xFF) * 257);
-  unsigned long pixel;
-  if (XAllocColor(display_, colormap_, &want)) {
-    pixel = want.pixel;
-    allocated_.push_back(pixel);
-  } else {
-    pixel = NearestCell(c);  // the colour map is full: the closest colour it has
-  }
-  cells_.emplace_back(c, pixel);
-  return pixel;
-}
-
-// Paints into the presenter's pixels, converting each colour once per rectangle or run.
+// Paints into the presenter's pixels in the visual's layout.
 class TXPaintSession : public TPaintSession {
  public:
   TXPaintSession(TXPresenter& presenter, std::int32_t width, std::int32_t height, std::span<const TRect> rects)
@@ -160,16 +125,9 @@ class TXPaintSession : public TPaintSession {
     }
   }
   void CopyClipped(const TRect& rect, const TColor* pixels, std::ptrdiff_t pitch) override {
-    TColor last = pixels[0];
-    unsigned long pixel = presenter_.PixelOf(last);
     for (std::int32_t y = rect.Top; y < rect.Bottom; ++y, pixels += pitch) {
       for (std::int32_t x = rect.Left; x < rect.Right; ++x) {
-        const TColor c = pixels[x - rect.Left];
-        if (c != last) {
-          last = c;
-          pixel = presenter_.PixelOf(c);
-        }
-        presenter_.Store(x, y, pixel);
+        presenter_.Store(x, y, presenter_.PixelOf(pixels[x - rect.Left]));
       }
     }
   }

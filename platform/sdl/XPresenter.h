@@ -1,7 +1,7 @@
 // Shows a window's picture with plain Xlib (XPutImage of the painted rectangles) on screens whose
 // pixel layout SDL's window surface does not serve, such as 8-bit and 30-bit visuals. The window's
 // pixels are kept here in the visual's own layout; colours are converted as they are painted,
-// through the visual's channel masks and colour map.
+// through the visual's channel masks (and, for direct colour, the levels its colour map shows).
 #pragma once
 
 #include <X11/Xlib.h>
@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <memory>
 #include <span>
-#include <utility>
 #include <vector>
 
 #include "platform/PaintSession.h"
@@ -30,8 +29,7 @@ class TXPresenter {
 
  private:
   friend class TXPaintSession;
-  unsigned long PixelOf(TColor colour);
-  unsigned long NearestCell(TColor colour);
+  unsigned long PixelOf(TColor colour) const;
   void BuildChannelTables(const XWindowAttributes& attributes);
   void Store(std::int32_t x, std::int32_t y, unsigned long pixel);
   void Put(const TRect& rect);
@@ -40,16 +38,11 @@ class TXPresenter {
   Display* display_;
   Window window_;
   Visual* visual_ = nullptr;
-  Colormap colormap_ = None;
   int depth_ = 0;
   int bitsPerPixel_ = 0;
   GC gc_ = nullptr;
-  // True and direct colour: the pixel is the sum of one entry per channel.
-  bool decomposed_ = false;
+  // For each 8-bit level of a channel, its bits in the pixel: a pixel is the sum of three entries.
   std::uint32_t red_[256] = {}, green_[256] = {}, blue_[256] = {};
-  // Other visuals: colours allocated in the window's colour map as they are met.
-  std::vector<std::pair<TColor, unsigned long>> cells_;
-  std::vector<unsigned long> allocated_;
 
   XImage* image_ = nullptr;  // the client area, its data in pixels_
   std::vector<std::uint8_t> pixels_;
