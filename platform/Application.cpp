@@ -44,7 +44,8 @@ void TApplication::Guarded(F&& f) {
 }
 
 void TApplication::ShowMainForm() {
-  if (mainForm_ && !mainForm_->Visible() && !terminated_) Guarded([&] { mainForm_->Show(); });
+  // Not guarded: a main form that cannot be shown (no window on this screen) ends the run.
+  if (mainForm_ && !mainForm_->Visible() && !terminated_) mainForm_->Show();
 }
 
 void TApplication::Run() {
@@ -84,6 +85,12 @@ void TApplication::Loop(std::int64_t end) {
 }
 
 void TApplication::Dispatch(const TWindowEvent& event) {
+  // A request to quit closes the main form, as its close button would.
+  if (event.kind == TWindowEvent::Kind::Quit) {
+    if (mainForm_) Guarded([&] { mainForm_->Close(); });
+    else Terminate();
+    return;
+  }
   for (TComponent* component : Components()) {
     auto* form = dynamic_cast<TForm*>(component);
     if (form && form->Window() == event.window && form->Window() != 0) {

@@ -18,7 +18,8 @@ namespace zarn {
 using TWindowId = std::uint32_t;
 
 struct TWindowEvent {
-  enum class Kind : std::uint8_t { MouseDown, MouseUp, KeyDown, Resized, CloseRequested, Exposed };
+  // Quit belongs to no window: the session or a signal asks the program to end (window is 0).
+  enum class Kind : std::uint8_t { MouseDown, MouseUp, KeyDown, Resized, CloseRequested, Exposed, Quit };
   Kind kind = Kind::Exposed;
   TWindowId window = 0;
   std::int32_t x = 0, y = 0;  // mouse position in client coordinates, or the new client size

@@ -155,6 +155,7 @@ void TForm::DispatchEvent(const TWindowEvent& event) {
     case Kind::Resized: SetClientSize(event.x, event.y); break;
     case Kind::CloseRequested: Close(); break;
     case Kind::Exposed: Invalidate(); break;
+    case Kind::Quit: break;  // the application's, never a form's
   }
 }
 

@@ -7,7 +7,7 @@ packages=(
   libsdl2-dev libpng-dev libx11-dev
   googletest libgtest-dev libbenchmark-dev
   clang libclang-rt-14-dev
-  xvfb xdotool x11-utils x11-apps imagemagick openbox python3 procps
+  xvfb xdotool x11-utils x11-apps x11-xserver-utils wmctrl imagemagick openbox python3 procps
   libgif-dev
   dpkg-dev lintian desktop-file-utils man-db file binutils
   emscripten binaryen nodejs chromium

@@ -50,6 +50,8 @@ class THeadlessBackend : public TBackend {
   void Key(std::uint16_t key, TShiftState shift = 0);
   void Resize(std::int32_t clientWidth, std::int32_t clientHeight);
   void RequestClose();
+  // The session or a signal asks the program to end.
+  void RequestQuit() { Post(TWindowEvent{TWindowEvent::Kind::Quit}); }
 
   // The next `count` paints find nothing to paint into.
   void RefusePaints(int count) { refusals_ = count; }

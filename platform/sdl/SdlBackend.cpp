@@ -5,16 +5,26 @@
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_syswm.h>
 #include <X11/Xlib.h>
+#include <X11/XKBlib.h>
 #include <X11/Xproto.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+
+#include "platform/sdl/XKeyboard.h"
+#include "platform/sdl/XPresenter.h"
 
 namespace zarn {
 namespace {
 
 XErrorHandler previousXErrorHandler = nullptr;
+XIOErrorHandler previousXIOErrorHandler = nullptr;
+// Written when the server goes away; made up front, because then nothing more may be asked of Xlib.
+std::string lostServerMessage;
 
 // SDL can be told of a BadWindow from its own wake-up message (XSendEvent) when a window is destroyed
 // while that message is in flight; Xlib's default handler would end the process for it. That one
@@ -24,29 +34,93 @@ int IgnoreWakeUpToDestroyedWindow(Display* display, XErrorEvent* error) {
   return previousXErrorHandler ? previousXErrorHandler(display, error) : 0;
 }
 
-}  // namespace
+// The connection is gone (server ended or killed): Xlib cannot go on, and neither can anything that
+// would still talk to it (SDL's clean-up included), so one line and out.
+int EndOnLostServer(Display*) {
+  const ssize_t written = write(STDERR_FILENO, lostServerMessage.data(), lostServerMessage.size());
+  (void)written;
+  _exit(1);
+}
 
-TSdlBackend::TSdlBackend() {
-  previousXErrorHandler = XSetErrorHandler(IgnoreWakeUpToDestroyedWindow);
+// The screen named after the display's dot (":0.1" is screen 1), 0 when none is named.
+int ScreenNamed(const std::string& display) {
+  const std::size_t colon = display.rfind(':');
+  const std::size_t dot = colon == std::string::npos ? std::string::npos : display.find('.', colon);
+  return dot == std::string::npos ? 0 : std::atoi(display.c_str() + dot + 1);
+}
+
+void SetHints() {
   // Without this SDL puts OpenGL behind the window surface: several times the CPU and memory.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   // A click that activates the window also reaches it, as on other desktops.
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
-  // With an X display named, use it and nothing else, so that a failure says why.
-  const char* display = std::getenv("DISPLAY");
-  const std::string named = display && *display ? std::string("cannot open DISPLAY=") + display : "DISPLAY is not set";
-  if (display && *display && !std::getenv("SDL_VIDEODRIVER")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) throw ENoDisplay(named + " (" + SDL_GetError() + ")");
-  const char* driver = SDL_GetCurrentVideoDriver();
-  // SDL falls back to drivers that show nothing; the program must never run unseen.
-  if (!driver || std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) {
-    SDL_Quit();
-    throw ENoDisplay(named);
-  }
+  // X11 only: the other drivers SDL would try first or after print their own complaints, or show
+  // nothing at all. SDL_VIDEODRIVER in the environment still wins.
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
 }
 
-TSdlBackend::~TSdlBackend() { SDL_Quit(); }
+}  // namespace
+
+TSdlBackend::TSdlBackend() : keyboard_(std::make_unique<TXKeyboard>()) {
+  const char* driverWanted = std::getenv("SDL_VIDEODRIVER");
+  const bool x11Wanted = !driverWanted || !*driverWanted || std::strcmp(driverWanted, "x11") == 0;
+  const char* displayEnv = std::getenv("DISPLAY");
+  const std::string display = displayEnv ? displayEnv : "";
+  if (x11Wanted && display.empty()) throw ENoDisplay("DISPLAY is not set");
+  lostServerMessage = std::string(program_invocation_short_name) + ": lost the connection to the X server \"" +
+                      display + "\"\n";
+  // SDL prefers a direct-colour visual and fills its colour map with a ramp that is not linear at
+  // depths below 24 (black shows as dark blue at depth 8 and 16); true colour is linear by definition.
+  setenv("SDL_VIDEO_X11_NODIRECTCOLOR", "1", 0);
+  previousXErrorHandler = XSetErrorHandler(IgnoreWakeUpToDestroyedWindow);
+  previousXIOErrorHandler = XSetIOErrorHandler(EndOnLostServer);
+  SetHints();
+  // SDL lists a display per RandR monitor, screen 0's first, and opens windows on the first: for
+  // another screen, and for a server whose outputs are all off (no monitor, yet a screen to draw
+  // on), it is told to list the X screen itself.
+  if (ScreenNamed(display) != 0) SDL_SetHint(SDL_HINT_VIDEO_X11_XRANDR, "0");
+  int failed = SDL_Init(SDL_INIT_VIDEO);
+  if (failed != 0 && x11Wanted) {
+    SDL_SetHint(SDL_HINT_VIDEO_X11_XRANDR, "0");
+    failed = SDL_Init(SDL_INIT_VIDEO);
+  }
+  if (failed != 0) {
+    const std::string why = SDL_GetError();
+    RestoreErrorHandlers();
+    if (x11Wanted) {
+      if (Display* probe = XOpenDisplay(display.c_str())) {
+        XCloseDisplay(probe);
+        throw std::runtime_error("cannot use the X display \"" + display + "\": " + why);
+      }
+      throw ENoDisplay("cannot open the X display \"" + display + "\"");
+    }
+    throw ENoDisplay("cannot start the video driver \"" + std::string(driverWanted) + "\": " + why);
+  }
+  const char* driver = SDL_GetCurrentVideoDriver();
+  // Drivers that show nothing: the program must never run unseen.
+  if (!driver || std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) {
+    SDL_Quit();
+    RestoreErrorHandlers();
+    throw ENoDisplay(std::string("the video driver \"") + (driver ? driver : "") + "\" shows no window");
+  }
+  x11_ = std::strcmp(driver, "x11") == 0;
+  // Every key press X delivers, also of keys SDL has no code for, comes as a raw X event.
+  if (x11_) SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+  // No text is typed here: no input method may take key presses away.
+  SDL_StopTextInput();
+}
+
+TSdlBackend::~TSdlBackend() {
+  presenters_.clear();
+  SDL_Quit();
+  RestoreErrorHandlers();
+}
+
+void TSdlBackend::RestoreErrorHandlers() {
+  XSetIOErrorHandler(previousXIOErrorHandler);
+  XSetErrorHandler(previousXErrorHandler);
+}
 
 SDL_Window* TSdlBackend::Find(TWindowId window) const { return SDL_GetWindowFromID(window); }
 
@@ -55,14 +129,40 @@ TWindowId TSdlBackend::CreateWindow(const TWindowSettings& s, std::int32_t& clie
   if (s.stayOnTop) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
   SDL_Window* w = SDL_CreateWindow(s.caption.c_str(), s.left, s.top, std::max(s.designClientWidth, 1),
                                    std::max(s.designClientHeight, 1), flags);
-  if (!w) throw std::runtime_error(std::string("Cannot create the window: ") + SDL_GetError());
-  SDL_GetWindowSurface(w);
+  if (!w) throw std::runtime_error(std::string("cannot create the window: ") + SDL_GetError());
+  const TWindowId id = SDL_GetWindowID(w);
+  try {
+    AttachX(w, id);
+  } catch (...) {
+    presenters_.erase(id);
+    SDL_DestroyWindow(w);
+    throw;
+  }
   FitToFrame(w, s);
   SDL_PumpEvents();
   SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
   SDL_GetWindowSize(w, &clientWidth, &clientHeight);
-  outer_[SDL_GetWindowID(w)] = s;
-  return SDL_GetWindowID(w);
+  outer_[id] = s;
+  return id;
+}
+
+void TSdlBackend::AttachX(SDL_Window* w, TWindowId id) {
+  // The surface is set up before the window is shown (SDL would otherwise re-create the window).
+  const bool surface = SDL_GetWindowSurface(w) != nullptr;
+  const std::string why = surface ? "" : SDL_GetError();
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!x11_ || !SDL_GetWindowWMInfo(w, &info) || info.subsystem != SDL_SYSWM_X11) {
+    if (!surface) throw std::runtime_error("cannot show pictures in the window: " + why);
+    return;
+  }
+  Display* display = info.info.x11.display;
+  xWindows_[info.info.x11.window] = id;
+  // A held key then sends presses only, no releases between them: a repeat is not a fresh press.
+  Bool supported = False;
+  XkbSetDetectableAutoRepeat(display, True, &supported);
+  // Screens whose layout SDL's surface does not know (8-bit, 30-bit) are served with plain Xlib.
+  if (!surface) presenters_[id] = std::make_unique<TXPresenter>(display, info.info.x11.window);
 }
 
 bool TSdlBackend::FitToFrame(SDL_Window* w, const TWindowSettings& s) {
@@ -81,6 +181,12 @@ void TSdlBackend::ShowWindow(TWindowId window) {
   if (!w) return;
   SDL_ShowWindow(w);
   SDL_RaiseWindow(w);
+  // Keys already down now (the shortcut that started the program) are no fresh presses.
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (x11_ && SDL_GetWindowWMInfo(w, &info) && info.subsystem == SDL_SYSWM_X11) {
+    keyboard_->Query(info.info.x11.display);
+  }
   // A window manager frames the window when it is mapped; once its frame is known, the client is
   // sized so that the frame has the description's outer size. The size change reaches the form as
   // an ordinary resize event.
@@ -101,6 +207,8 @@ void TSdlBackend::HideWindow(TWindowId window) {
 void TSdlBackend::DestroyWindow(TWindowId window) {
   outer_.erase(window);
   presentFailed_.erase(window);
+  presenters_.erase(window);
+  std::erase_if(xWindows_, [window](const auto& entry) { return entry.second == window; });
   if (SDL_Window* w = Find(window)) SDL_DestroyWindow(w);
 }
 
@@ -131,6 +239,9 @@ void TSdlBackend::SetStayOnTop(TWindowId window, bool onTop) {
 
 std::unique_ptr<TPaintSession> TSdlBackend::BeginPaint(TWindowId window, std::int32_t width, std::int32_t height,
                                                        std::span<const TRect> rects) {
+  if (const auto presenter = presenters_.find(window); presenter != presenters_.end()) {
+    return presenter->second->Begin(width, height, rects);
+  }
   bool& failed = presentFailed_[window];
   const TRect all[] = {{0, 0, width, height}};
   std::unique_ptr<TSdlPaintSession> session =
@@ -139,10 +250,16 @@ std::unique_ptr<TPaintSession> TSdlBackend::BeginPaint(TWindowId window, std::in
   return session;
 }
 
-bool TSdlBackend::Translate(const SDL_Event& in, TWindowEvent& out) const {
+bool TSdlBackend::Translate(const SDL_Event& in, TWindowEvent& out) {
   using Kind = TWindowEvent::Kind;
   out = TWindowEvent{};
   switch (in.type) {
+    case SDL_QUIT:
+      // SIGINT, SIGTERM or the session's end: the application closes its main form.
+      out.kind = Kind::Quit;
+      return true;
+    case SDL_SYSWMEVENT:
+      return in.syswm.msg && in.syswm.msg->subsystem == SDL_SYSWM_X11 && TranslateX(in.syswm.msg->msg.x11.event, out);
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
       if (in.button.which == SDL_TOUCH_MOUSEID) return false;
@@ -160,6 +277,9 @@ bool TSdlBackend::Translate(const SDL_Event& in, TWindowEvent& out) const {
       return true;
     }
     case SDL_KEYDOWN:
+      // On X11 a key-down counts only with the X press it came from (TranslateX): SDL also reports
+      // the keys it finds down when the focus comes, as presses.
+      if (x11_ || in.key.repeat) return false;
       out.kind = Kind::KeyDown;
       out.window = in.key.windowID;
       out.key = VirtualKeyOf(in.key.keysym.sym, in.key.keysym.scancode);
@@ -184,6 +304,33 @@ bool TSdlBackend::Translate(const SDL_Event& in, TWindowEvent& out) const {
       }
     default: return false;
   }
+}
+
+bool TSdlBackend::TranslateX(const XEvent& in, TWindowEvent& out) {
+  switch (in.type) {
+    case FocusIn: keyboard_->Query(in.xfocus.display); return false;
+    case KeymapNotify: keyboard_->SetKeymap(in.xkeymap.key_vector); return false;
+    case KeyRelease: keyboard_->Release(in.xkey.keycode); return false;
+    case KeyPress: break;
+    default: return false;
+  }
+  const auto window = xWindows_.find(in.xkey.window);
+  // A key held since before the focus came, or repeating, is no press.
+  if (!keyboard_->Press(in.xkey.keycode) || window == xWindows_.end()) return false;
+  out.kind = TWindowEvent::Kind::KeyDown;
+  out.window = window->second;
+  // SDL queues its key-down right behind the raw event when it knows the key: its code is the better.
+  SDL_Event next;
+  if (SDL_PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1 && next.type == SDL_KEYDOWN &&
+      SDL_PeepEvents(&next, 1, SDL_GETEVENT, SDL_KEYDOWN, SDL_KEYDOWN) == 1) {
+    out.key = VirtualKeyOf(next.key.keysym.sym, next.key.keysym.scancode);
+    out.shift = ShiftStateOf(next.key.keysym.mod);
+    return true;
+  }
+  XKeyEvent key = in.xkey;
+  out.key = VirtualKeyOfKeysym(XLookupKeysym(&key, 0));
+  out.shift = ShiftStateOfX(in.xkey.state);
+  return true;
 }
 
 bool TSdlBackend::PollEvent(TWindowEvent& event) {

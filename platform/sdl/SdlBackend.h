@@ -3,28 +3,36 @@
 #pragma once
 
 #include <map>
-#include <vector>
+#include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "platform/Backend.h"
 
 struct SDL_Window;
 union SDL_Event;
+union _XEvent;
 
 namespace zarn {
 
-// Raised at start-up when there is no graphical display to open a window on; the message says
-// which display was tried.
+class TXKeyboard;
+class TXPresenter;
+
+// Raised at start-up when there is no graphical display to open a window on; the message names the
+// display (or says that none is named).
 class ENoDisplay : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
 
+// Owns SDL (and the X error handlers it replaces) from construction to destruction: one at a time.
 class TSdlBackend : public TBackend {
  public:
   TSdlBackend();
   ~TSdlBackend() override;
+  TSdlBackend(const TSdlBackend&) = delete;
+  TSdlBackend& operator=(const TSdlBackend&) = delete;
 
   TWindowId CreateWindow(const TWindowSettings& settings, std::int32_t& clientWidth, std::int32_t& clientHeight) override;
   void ShowWindow(TWindowId window) override;
@@ -40,8 +48,13 @@ class TSdlBackend : public TBackend {
   void ShowErrorBox(const std::string& title, const std::string& message) override;
 
  private:
-  bool Translate(const SDL_Event& in, TWindowEvent& out) const;
+  void RestoreErrorHandlers();
+  bool Translate(const SDL_Event& in, TWindowEvent& out);
+  // Raw X events: key presses SDL has no code for, and which keys were down when the focus came.
+  bool TranslateX(const union _XEvent& in, TWindowEvent& out);
   SDL_Window* Find(TWindowId window) const;
+  // The X side of a new window: its id, and a presenter when SDL cannot give it a surface.
+  void AttachX(SDL_Window* window, TWindowId id);
   // Sizes the client so that the window manager's frame has the outer size; false while the frame
   // is not known.
   bool FitToFrame(SDL_Window* window, const TWindowSettings& settings);
@@ -50,6 +63,10 @@ class TSdlBackend : public TBackend {
   std::map<TWindowId, TWindowSettings> outer_;
   // Windows whose last presentation failed: what they show is unknown until all is painted again.
   std::map<TWindowId, bool> presentFailed_;
+  bool x11_ = false;
+  std::map<unsigned long, TWindowId> xWindows_;
+  std::map<TWindowId, std::unique_ptr<TXPresenter>> presenters_;
+  std::unique_ptr<TXKeyboard> keyboard_;
 };
 
 // The virtual key code and shift state of an SDL key event.

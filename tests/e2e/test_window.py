@@ -4,6 +4,7 @@ usage: test_window.py ZARN ZARN_FRAMES
 """
 
 import os
+import signal
 import subprocess
 import sys
 import tempfile
@@ -31,13 +32,21 @@ def globe_shown(picture):
     return sum(picture.pixel(x - 339 + cx, y - 247 + cy) == BLUE for x, y in RIM) >= 3
 
 
+# The surface moves at most 3.2 pixels per 50 ms tick in the central band.
+MOST_PER_TICK, TICK = 3.2, 0.05
+
+
 def motion(program, seconds=0.2):
-    """How the near-side coast moves between two screenshots `seconds` apart (about half a second
-    with the screenshots, some ten ticks of at most 3.2 pixels): (dx, dy) in pixels."""
-    before = program.client().mask(OLIVE, CENTRAL)
+    """How the near-side coast moves between two screenshots `seconds` apart: (dx, dy) in pixels.
+    The search reaches as far as the ticks between the start of the first screenshot and the end of
+    the second could carry it, so a slow machine widens it rather than failing."""
+    first, start, _ = program.timed_client()
     time.sleep(seconds)
-    after = program.client().mask(OLIVE, CENTRAL)
-    return shift_between(before, after)
+    second, _, end = program.timed_client()
+    reach = int(MOST_PER_TICK * ((end - start) / TICK + 1)) + 2
+    return shift_between(first.mask(OLIVE, CENTRAL), second.mask(OLIVE, CENTRAL), max_shift=reach)
+
+
 
 
 class OnDisplay(unittest.TestCase):
@@ -105,11 +114,35 @@ class WithoutWindowManager(OnDisplay):
         self.assertIsNone(p.process.poll(), "Tab must leave the window open")
         p.key("a")
         self.assertEqual(p.wait_exit(), 0)
-        for key in ("Escape", "Return", "Up", "F10", "Shift_L", "Control_L", "Alt_L"):
+        # Zenkaku_Hankaku and F13 have no keycode in the keymap: xdotool maps a spare one that SDL
+        # has no code for, as keys of other keyboards and remapped keys do.
+        for key in ("Escape", "Return", "Up", "F10", "Shift_L", "Control_L", "Alt_L", "Zenkaku_Hankaku", "F13"):
             with self.subTest(key=key):
                 q = self.start()
                 q.key(key)
                 self.assertEqual(q.wait_exit(), 0, key)
+
+    def test_a_key_held_down_at_start_does_not_close_until_pressed_again(self):
+        self.display.run("xdotool", "keydown", "a", check=True)
+        self.addCleanup(self.display.run, "xdotool", "keyup", "a")
+        p = self.start()
+        self.display.run("xdotool", "windowfocus", "--sync", p.window)
+        time.sleep(0.6)  # the focus came with the key down, and the key repeats meanwhile
+        self.assertIsNone(p.process.poll(), "a key held since before the window must not close it")
+        self.display.run("xdotool", "keyup", "a", check=True)
+        time.sleep(0.2)
+        self.assertIsNone(p.process.poll(), "nor its release")
+        p.key("a")
+        self.assertEqual(p.wait_exit(), 0, "its next press closes the window")
+
+    def test_sigterm_and_sigint_close_the_window_with_status_0(self):
+        for sig in (signal.SIGTERM, signal.SIGINT):
+            with self.subTest(signal=sig.name):
+                p = self.start()
+                Display.wait_for(lambda: globe_shown(p.client()), 5, "no globe")
+                p.process.send_signal(sig)
+                self.assertEqual(p.wait_exit(1), 0, sig.name)
+                self.assertEqual(p.process.stderr.read(), b"")
 
     def test_window_colour_beyond_the_picture(self):
         p = self.start()
@@ -209,13 +242,109 @@ class WithWindowManager(OnDisplay):
                 self.assertEqual(p.wait_exit(), 0, key)
 
 
+    def test_close_button_ends_with_status_0(self):
+        p = self.display.launch(ZARN)
+        self.addCleanup(p.stop)
+        p.find_window()
+        Display.wait_for(lambda: globe_shown(p.client()), 5, "no globe")
+        # What the frame's close button does: ask the window manager to close the window.
+        self.display.run("wmctrl", "-i", "-c", p.window, check=True)
+        self.assertEqual(p.wait_exit(1), 0)
+
+
+def colours_of(picture):
+    """Every pixel of the picture mapped to the nearest of the globe's colours, with the greatest
+    distance met (a screen of few colours shows them only approximately)."""
+    names = {BLACK: "black", BLUE: "blue", OLIVE: "olive", NAVY: "navy"}
+    found, worst = {}, 0
+    for y in range(0, picture.height, 2):
+        for x in range(0, picture.width, 2):
+            c = picture.pixel(x, y)
+            near = min(names, key=lambda n: sum((a - b) ** 2 for a, b in zip(n, c)))
+            worst = max(worst, max(abs(a - b) for a, b in zip(near, c)))
+            found[names[near]] = found.get(names[near], 0) + 1
+    return found, worst
+
+
+class OtherScreens(unittest.TestCase):
+    """Servers that are not one plain 24-bit screen: each test has its own."""
+
+    def on(self, **kwargs):
+        display = Display(**kwargs)
+        self.addCleanup(display.close)
+        return display
+
+    def launch(self, display, **kwargs):
+        p = display.launch(ZARN, **kwargs)
+        self.addCleanup(p.stop)
+        p.find_window()
+        return p
+
+    def test_every_depth_shows_the_globe_in_its_four_colours(self):
+        # How near the colours can come: 3 bits of red and green and 2 of blue at depth 8.
+        for depth, tolerance in ((8, 42), (15, 4), (16, 4), (30, 1)):
+            with self.subTest(depth=depth):
+                p = self.launch(self.on(screens=((1280, 1024, depth),)))
+                Display.wait_for(lambda: globe_shown(p.client()) or p.process.poll() is not None, 5, "no globe")
+                if p.process.poll() is not None:
+                    self.fail("ended with %s: %s" % (p.process.returncode, p.process.stderr.read()))
+                found, worst = colours_of(p.client())
+                self.assertLessEqual(worst, tolerance, found)
+                self.assertEqual(set(found), {"black", "blue", "olive", "navy"})
+                self.assertGreater(found["black"], 0.9 * sum(found.values()))
+                p.key("a")
+                self.assertEqual(p.wait_exit(), 0)
+
+    def test_starts_on_a_server_without_randr_monitors(self):
+        display = self.on()
+        display.run("xrandr", "--fb", "1280x1024", "--output", "screen", "--off", check=True)
+        self.assertEqual(display.run("xrandr", "--listactivemonitors").split()[:2], ["Monitors:", "0"])
+        p = self.launch(display)
+        Display.wait_for(lambda: globe_shown(p.client()), 5, "no globe")
+        self.assertEqual(p.geometry(), (363, 107, 678, 495))
+
+    def test_opens_on_the_screen_that_display_names(self):
+        display = self.on(screens=((1280, 1024, 24), (1280, 1024, 24)))
+        p = self.launch(display, screen=1)
+
+        def root_id(screen, *args):
+            env = dict(display.env, DISPLAY="%s.%d" % (display.name, screen))
+            info = subprocess.run(["xwininfo", *args], env=env, capture_output=True, text=True, timeout=30).stdout
+            return [line.split()[3] for line in info.splitlines() if "oot window id:" in line or
+                    "(the root window)" in line][0]
+
+        parent = root_id(1, "-tree", "-id", p.window)
+        self.assertEqual(parent, root_id(1, "-root"))
+        self.assertNotEqual(parent, root_id(0, "-root"))
+        Display.wait_for(lambda: globe_shown(p.client()), 5, "no globe")
+
+    def test_losing_the_server_ends_at_once_with_one_line(self):
+        display = self.on()
+        p = self.launch(display)
+        Display.wait_for(lambda: globe_shown(p.client()), 5, "no globe")
+        display.xvfb.kill()
+        status = p.wait_exit(1)
+        self.assertIsNotNone(status, "still running a second after the server went")
+        self.assertNotEqual(status, 0)
+        self.assertNotIn(status, (-signal.SIGSEGV, -signal.SIGABRT))
+        lines = p.process.stderr.read().decode().splitlines()
+        self.assertEqual(len(lines), 1, lines)
+        self.assertIn("lost the connection to the X server \"%s\"" % display.name, lines[0])
+
+
 class WithoutDisplay(unittest.TestCase):
-    def test_refuses_to_run_unseen(self):
-        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
-        r = subprocess.run([ZARN], env=env, capture_output=True, text=True, timeout=10)
-        self.assertNotEqual(r.returncode, 0)
-        self.assertIn("needs a graphical display", r.stderr)
-        self.assertIn("xvfb-run", r.stderr)
+    def test_refuses_to_run_unseen_in_one_line_of_its_own(self):
+        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER")}
+        for display, says in ((None, "DISPLAY is not set"), (":9731", 'cannot open the X display ":9731"')):
+            with self.subTest(display=display):
+                r = subprocess.run([ZARN], env=env if display is None else dict(env, DISPLAY=display),
+                                   capture_output=True, text=True, timeout=10)
+                self.assertEqual(r.returncode, 2)
+                lines = r.stderr.splitlines()
+                self.assertEqual(len(lines), 1, lines)
+                self.assertTrue(lines[0].startswith("zarn"), lines)
+                self.assertIn(says, lines[0])
+                self.assertIn("xvfb-run", lines[0])
 
 
 if __name__ == "__main__":

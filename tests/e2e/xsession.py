@@ -3,6 +3,7 @@ program under test, and what a person would do and see (clicks, keys, screenshot
 
 import os
 import shutil
+import struct
 import subprocess
 import tempfile
 import time
@@ -18,14 +19,18 @@ OPENBOX_CONFIG = """<?xml version="1.0"?>
 
 
 class Display:
-    """An Xvfb server, started on a free display number, with an optional openbox."""
+    """An Xvfb server, started on a free display number, with an optional openbox; one screen per
+    entry of `screens` (width, height, depth)."""
 
-    def __init__(self, window_manager=False):
+    def __init__(self, window_manager=False, screens=((1280, 1024, 24),)):
         self.tmp = tempfile.mkdtemp(prefix="zarn-e2e-")
         self.log = open(os.path.join(self.tmp, "xvfb.log"), "w")
         read_fd, write_fd = os.pipe()
+        layout = []
+        for n, (w, h, depth) in enumerate(screens):
+            layout += ["-screen", str(n), "%dx%dx%d" % (w, h, depth)]
         self.xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"],
+            ["Xvfb", "-displayfd", str(write_fd), *layout, "-nolisten", "tcp", "-noreset"],
             pass_fds=(write_fd,), stdout=self.log, stderr=self.log)
         os.close(write_fd)
         with os.fdopen(read_fd) as f:
@@ -70,25 +75,25 @@ class Display:
             time.sleep(0.05)
         raise AssertionError(message)
 
-    def launch(self, program, *args):
-        return Program(self, subprocess.Popen([program, *args], env=self.env, stdout=subprocess.PIPE,
-                                              stderr=subprocess.PIPE))
+    def launch(self, program, *args, screen=None):
+        env = self.env if screen is None else dict(self.env, DISPLAY="%s.%d" % (self.name, screen))
+        return Program(self, subprocess.Popen([program, *args], env=env, stdout=subprocess.PIPE,
+                                              stderr=subprocess.PIPE), env)
 
-    def screenshot(self, window=None):
-        """The screen, or one window's area, as a Picture."""
-        xwd = ["xwd", "-silent"] + (["-id", window] if window else ["-root"])
-        raw = subprocess.run(xwd, env=self.env, capture_output=True, timeout=30, check=True).stdout
-        ppm = subprocess.run(["convert", "xwd:-", "-depth", "8", "ppm:-"], input=raw, capture_output=True, timeout=30,
+    def screenshot(self, window, env=None):
+        """One window's area as a Picture, read in the window's own visual (any depth)."""
+        raw = subprocess.run(["xwd", "-silent", "-id", window], env=env or self.env, capture_output=True, timeout=30,
                              check=True).stdout
-        return Picture.from_ppm(ppm)
+        return Picture.from_xwd(raw)
 
 
 class Program:
     """A running program and its window."""
 
-    def __init__(self, display, process):
+    def __init__(self, display, process, env=None):
         self.display = display
         self.process = process
+        self.env = env
         self.window = None
 
     def find_window(self, seconds=10, window_class=None):
@@ -126,7 +131,13 @@ class Program:
 
     def client(self):
         """The client area as the screen shows it."""
-        return self.display.screenshot(self.window)
+        return self.display.screenshot(self.window, self.env)
+
+    def timed_client(self):
+        """The client area and the time (seconds) at which the screenshot began and ended."""
+        start = time.monotonic()
+        shot = self.client()
+        return shot, start, time.monotonic()
 
     def click(self, x, y, button=1, repeat=1):
         self.display.run("xdotool", "mousemove", "--window", self.window, str(x), str(y), check=True)
@@ -146,6 +157,8 @@ class Program:
         if self.process.poll() is None:
             self.process.kill()
             self.process.wait()
+        for pipe in (self.process.stdout, self.process.stderr):
+            pipe.close()
 
 
 class Picture:
@@ -171,6 +184,54 @@ class Picture:
             raise ValueError("unexpected PPM header %r" % fields)
         w, h = int(fields[1]), int(fields[2])
         return Picture(w, h, data[i:i + 3 * w * h])
+
+    @staticmethod
+    def from_xwd(data):
+        """An X window dump in the window's visual: true and direct colour through the channel masks
+        (scaled to 8 bits), other visuals through the colour map in the dump."""
+        (header_size, _, pixmap_format, _, w, h, _, byte_order, _, _, _, bits, line, visual_class,
+         red, green, blue, _, _, ncolors) = struct.unpack(">20I", data[:80])
+        if pixmap_format != 2:
+            raise ValueError("not a ZPixmap dump")
+        colours = {}
+        offset = header_size
+        for _ in range(ncolors):
+            pixel, r, g, b = struct.unpack(">IHHH", data[offset:offset + 10])
+            colours[pixel] = (r >> 8, g >> 8, b >> 8)
+            offset += 12
+        image = data[offset:offset + line * h]
+        step = bits // 8
+        if bits == 32 and (red, green, blue) == (0xFF0000, 0xFF00, 0xFF) and byte_order == 0 and visual_class == 4:
+            rgb = bytearray(3 * w * h)
+            for y in range(h):
+                row, base = image[y * line:y * line + 4 * w], 3 * w * y
+                rgb[base:base + 3 * w:3] = row[2::4]
+                rgb[base + 1:base + 3 * w:3] = row[1::4]
+                rgb[base + 2:base + 3 * w:3] = row[0::4]
+            return Picture(w, h, bytes(rgb))
+
+        def channel(mask):
+            shift = (mask & -mask).bit_length() - 1
+            top = mask >> shift
+            return lambda v: ((v & mask) >> shift) * 255 // top if top else 0
+
+        if visual_class in (4, 5):  # TrueColor, DirectColor
+            r_of, g_of, b_of = channel(red), channel(green), channel(blue)
+            convert = lambda v: (r_of(v), g_of(v), b_of(v))  # noqa: E731
+        else:
+            convert = lambda v: colours.get(v, (0, 0, 0))  # noqa: E731
+        order = "little" if byte_order == 0 else "big"
+        cache = {}
+        rgb = bytearray()
+        for y in range(h):
+            row = image[y * line:y * line + step * w]
+            for x in range(w):
+                v = int.from_bytes(row[step * x:step * (x + 1)], order)
+                c = cache.get(v)
+                if c is None:
+                    c = cache[v] = bytes(convert(v))
+                rgb += c
+        return Picture(w, h, bytes(rgb))
 
     @staticmethod
     def from_png(path):

@@ -208,6 +208,17 @@ TEST(Application, ABackendThatRunsTheLoopGetsOneRoundAtATime) {
   EXPECT_EQ(TestForm->ticks.size(), 2u);
 }
 
+// A signal or the session's end asks to quit: the main form closes as by its close button.
+TEST_F(ApplicationTest, AQuitRequestClosesTheMainFormAtOnce) {
+  app.RunFor(10);
+  backend.RequestQuit();
+  app.RunFor(1000);
+  EXPECT_TRUE(app.Terminated());
+  EXPECT_FALSE(TestForm->Visible());
+  EXPECT_FALSE(backend.WindowAt(TestForm->Window()).visible);
+  EXPECT_EQ(backend.NowMs(), 10);
+}
+
 // Odd presses of a series start a click, even ones (the second of a double-click) do not.
 TEST_F(ApplicationTest, ClickIsALeftPressReleasedOverTheControlAndADoubleClickGivesOne) {
   app.RunFor(0);
