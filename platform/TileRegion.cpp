@@ -12,24 +12,17 @@ void TTileRegion::Reset(std::int32_t width, std::int32_t height) {
   tilesY_ = (height_ + kTileSize - 1) >> kShift;
   words_ = (tilesX_ + 63) / 64;
   bits_.assign(static_cast<std::size_t>(words_) * tilesY_, 0);
-  bounds_ = {};
+  bounds_ = kNoBounds;
 }
 
 void TTileRegion::Clear() {
   if (Empty()) return;
-  std::fill(bits_.begin(), bits_.end(), 0);
-  bounds_ = {};
+  // Only the rows that can hold tiles.
+  std::fill(Row(bounds_.Top >> kShift), Row(((bounds_.Bottom - 1) >> kShift) + 1), 0);
+  bounds_ = kNoBounds;
 }
 
-void TTileRegion::Add(const TRect& rect) {
-  const TRect r{std::max(rect.Left, 0), std::max(rect.Top, 0), std::min(rect.Right, width_),
-                std::min(rect.Bottom, height_)};
-  if (r.Left >= r.Right || r.Top >= r.Bottom) return;
-  bounds_ = Empty() ? r
-                    : TRect{std::min(bounds_.Left, r.Left), std::min(bounds_.Top, r.Top),
-                            std::max(bounds_.Right, r.Right), std::max(bounds_.Bottom, r.Bottom)};
-  const std::int32_t x0 = r.Left >> kShift, x1 = (r.Right - 1) >> kShift;  // inclusive tile columns
-  const std::int32_t y0 = r.Top >> kShift, y1 = (r.Bottom - 1) >> kShift;
+void TTileRegion::AddAcrossWords(std::int32_t x0, std::int32_t x1, std::int32_t y0, std::int32_t y1) {
   const std::int32_t w0 = x0 >> 6, w1 = x1 >> 6;
   for (std::int32_t w = w0; w <= w1; ++w) {
     const std::int32_t from = w == w0 ? x0 & 63 : 0, to = w == w1 ? x1 & 63 : 63;

@@ -7,6 +7,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
 
+#include <poll.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -195,20 +197,39 @@ bool TSdlBackend::PollEvent(TWindowEvent& event) {
 }
 
 bool TSdlBackend::WaitEvent(std::int64_t deadlineMs, TWindowEvent& event) {
+  // SDL_WaitEventTimeout reads the X connection several times for each wait; this waits with one
+  // pump before and one after a sleep on the connection, which matters at 20 waits a second.
+  Display* display = XDisplay();
   SDL_Event e;
   for (;;) {
-    int got;
-    if (deadlineMs == kForever) {
-      got = SDL_WaitEvent(&e);
-    } else {
-      const std::int64_t left = deadlineMs - NowMs();
-      if (left <= 0) return false;
-      // Whole milliseconds, never 0: a zero timeout would spin.
-      got = SDL_WaitEventTimeout(&e, static_cast<int>(std::min<std::int64_t>(left, 1 << 30)));
+    SDL_PumpEvents();  // also turns a signal that arrived into its quit event
+    while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
+      if (Translate(e, event)) return true;
     }
-    if (got && Translate(e, event)) return true;
-    if (!got && deadlineMs != kForever && NowMs() >= deadlineMs) return false;
+    const std::int64_t left = deadlineMs == kForever ? -1 : deadlineMs - NowMs();
+    if (deadlineMs != kForever && left <= 0) return false;
+    if (!display) {
+      if (SDL_WaitEventTimeout(&e, static_cast<int>(std::min<std::int64_t>(left, 1 << 30))) && Translate(e, event)) return true;
+      continue;
+    }
+    // The pump read everything the connection had; sleep until it has more or the time comes.
+    // When the time came and nothing did (no input, no signal), there is nothing to pump.
+    XFlush(display);
+    pollfd fd{ConnectionNumber(display), POLLIN, 0};
+    const int ready = poll(&fd, 1, left < 0 ? -1 : static_cast<int>(std::min<std::int64_t>(left, 1 << 30)));
+    if (ready == 0 && NowMs() >= deadlineMs) return false;
   }
+}
+
+Display* TSdlBackend::XDisplay() {
+  if (xDisplay_) return xDisplay_;
+  for (const auto& [id, settings] : outer_) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    SDL_Window* w = Find(id);
+    if (w && SDL_GetWindowWMInfo(w, &info) && info.subsystem == SDL_SYSWM_X11) return xDisplay_ = info.info.x11.display;
+  }
+  return nullptr;
 }
 
 std::int64_t TSdlBackend::NowMs() { return static_cast<std::int64_t>(SDL_GetTicks64()); }

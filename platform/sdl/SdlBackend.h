@@ -11,6 +11,7 @@
 
 struct SDL_Window;
 union SDL_Event;
+struct _XDisplay;
 
 namespace zarn {
 
@@ -46,10 +47,13 @@ class TSdlBackend : public TBackend {
   // is not known.
   bool FitToFrame(SDL_Window* window, const TWindowSettings& settings);
   bool WindowManagerRunning(SDL_Window* window) const;
+  // The X connection of the windows, once one exists.
+  _XDisplay* XDisplay();
 
   std::map<TWindowId, TWindowSettings> outer_;
   // Windows whose last presentation failed: what they show is unknown until all is painted again.
   std::map<TWindowId, bool> presentFailed_;
+  _XDisplay* xDisplay_ = nullptr;
 };
 
 // The virtual key code and shift state of an SDL key event.
