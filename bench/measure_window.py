@@ -47,10 +47,13 @@ class DepthDisplay(Display):
 
 
 def cpu_seconds(pid):
-    with open(f"/proc/{pid}/stat") as f:
-        fields = f.read().rsplit(")", 1)[1].split()
-    ticks = os.sysconf("SC_CLK_TCK")
-    return (int(fields[11]) + int(fields[12])) / ticks  # utime + stime
+    """Time the process has spent on a CPU, to the nanosecond (utime + stime in /proc/PID/stat
+    count 10 ms clock ticks: too coarse for a program that runs 0.5 ms every 50 ms)."""
+    total = 0
+    for task in os.listdir(f"/proc/{pid}/task"):
+        with open(f"/proc/{pid}/task/{task}/schedstat") as f:
+            total += int(f.read().split()[0])
+    return total / 1e9
 
 
 def peak_rss_kib(pid):

@@ -197,27 +197,33 @@ bool TSdlBackend::PollEvent(TWindowEvent& event) {
 }
 
 bool TSdlBackend::WaitEvent(std::int64_t deadlineMs, TWindowEvent& event) {
-  // SDL_WaitEventTimeout reads the X connection several times for each wait; this waits with one
-  // pump before and one after a sleep on the connection, which matters at 20 waits a second.
+  // SDL_WaitEventTimeout reads the X connection several times for each wait, and system calls are
+  // most of what an idle tick costs. This sleeps on the connection itself and pumps SDL's events
+  // only when there can be some: the connection has input, Xlib or SDL hold events already, or a
+  // signal (whose quit event the pump posts) cut the sleep short.
   Display* display = XDisplay();
   SDL_Event e;
+  bool pump = false;
   for (;;) {
-    SDL_PumpEvents();  // also turns a signal that arrived into its quit event
-    while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
-      if (Translate(e, event)) return true;
+    if (pump || !display || XEventsQueued(display, QueuedAlready) > 0 ||
+        SDL_PeepEvents(&e, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
+      SDL_PumpEvents();
+      while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
+        if (Translate(e, event)) return true;
+      }
     }
     const std::int64_t left = deadlineMs == kForever ? -1 : deadlineMs - NowMs();
     if (deadlineMs != kForever && left <= 0) return false;
+    const int timeout = left < 0 ? -1 : static_cast<int>(std::min<std::int64_t>(left, 1 << 30));
     if (!display) {
-      if (SDL_WaitEventTimeout(&e, static_cast<int>(std::min<std::int64_t>(left, 1 << 30))) && Translate(e, event)) return true;
+      if (SDL_WaitEventTimeout(&e, timeout) && Translate(e, event)) return true;
       continue;
     }
-    // The pump read everything the connection had; sleep until it has more or the time comes.
-    // When the time came and nothing did (no input, no signal), there is nothing to pump.
     XFlush(display);
     pollfd fd{ConnectionNumber(display), POLLIN, 0};
-    const int ready = poll(&fd, 1, left < 0 ? -1 : static_cast<int>(std::min<std::int64_t>(left, 1 << 30)));
-    if (ready == 0 && NowMs() >= deadlineMs) return false;
+    const int ready = poll(&fd, 1, timeout);
+    if (ready == 0 && NowMs() >= deadlineMs) return false;  // the time came and nothing else did
+    pump = ready != 0;
   }
 }
 
