@@ -52,6 +52,8 @@ class TTileRegion {
 
  private:
   static constexpr std::int32_t kShift = 4;  // log2 of the tile size
+  // The first tile at or after `from` in the row that is set (or clear), or tilesX_.
+  std::int32_t NextTile(const std::uint64_t* row, std::int32_t from, bool set) const;
   void AddAcrossWords(std::int32_t x0, std::int32_t x1, std::int32_t y0, std::int32_t y1);
   std::uint64_t* Row(std::int32_t tileY) { return bits_.data() + static_cast<std::size_t>(tileY) * words_; }
   const std::uint64_t* Row(std::int32_t tileY) const { return bits_.data() + static_cast<std::size_t>(tileY) * words_; }
