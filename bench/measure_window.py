@@ -1,24 +1,59 @@
 """Measures the running program under Xvfb: the time from launch to the first picture on screen,
-and its CPU share and peak resident memory over 10 s of ticking.
+its CPU per tick and share of a core over some seconds of ticking, the X server's CPU over the same
+seconds less what it spends idle, and the program's peak resident memory.
 
-usage: python3 bench/measure_window.py build/zarn [seconds]
+usage: python3 bench/measure_window.py build/zarn [seconds] [--depth 24]
+
+--depth is the X server's colour depth (8, 15, 16, 24, 30): Xvfb's screen 0 is 1280x1024 at it.
 """
 
+import argparse
 import os
+import subprocess
 import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
 from xsession import Display  # noqa: E402
 
-BLUE = (0, 0, 255)
+TICK_MS = 50
+
+
+def is_blue(rgb):
+    # Within what a 15 or 16-bit screen and its screenshot make of pure blue.
+    r, g, b = rgb
+    return b >= 240 and r <= 16 and g <= 16
+
+
+class DepthDisplay(Display):
+    """Display's Xvfb at another colour depth."""
+
+    def __init__(self, depth):
+        import tempfile
+        self.tmp = tempfile.mkdtemp(prefix="zarn-measure-")
+        self.log = open(os.path.join(self.tmp, "xvfb.log"), "w")
+        read_fd, write_fd = os.pipe()
+        self.xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", f"1280x1024x{depth}", "-nolisten", "tcp",
+             "-noreset"], pass_fds=(write_fd,), stdout=self.log, stderr=self.log)
+        os.close(write_fd)
+        with os.fdopen(read_fd) as f:
+            number = f.readline().strip()
+        if not number:
+            raise RuntimeError("Xvfb did not start")
+        self.name = ":" + number
+        self.env = dict(os.environ, DISPLAY=self.name)
+        self.wm = None
 
 
 def cpu_seconds(pid):
-    with open(f"/proc/{pid}/stat") as f:
-        fields = f.read().rsplit(")", 1)[1].split()
-    ticks = os.sysconf("SC_CLK_TCK")
-    return (int(fields[11]) + int(fields[12])) / ticks  # utime + stime
+    """Time the process has spent on a CPU, to the nanosecond (utime + stime in /proc/PID/stat
+    count 10 ms clock ticks: too coarse for a program that runs 0.5 ms every 50 ms)."""
+    total = 0
+    for task in os.listdir(f"/proc/{pid}/task"):
+        with open(f"/proc/{pid}/task/{task}/schedstat") as f:
+            total += int(f.read().split()[0])
+    return total / 1e9
 
 
 def peak_rss_kib(pid):
@@ -29,11 +64,26 @@ def peak_rss_kib(pid):
     return -1
 
 
+def cpu_over(pids, seconds):
+    """CPU seconds of each process over the same wall-clock window, and the window's length."""
+    c0, t0 = [cpu_seconds(p) for p in pids], time.monotonic()
+    time.sleep(seconds)
+    c1, t1 = [cpu_seconds(p) for p in pids], time.monotonic()
+    return [b - a for a, b in zip(c0, c1)], t1 - t0
+
+
 def main():
-    program = os.path.abspath(sys.argv[1])
-    seconds = float(sys.argv[2]) if len(sys.argv) > 2 else 10.0
-    display = Display()
+    parser = argparse.ArgumentParser()
+    parser.add_argument("program")
+    parser.add_argument("seconds", nargs="?", type=float, default=10.0)
+    parser.add_argument("--depth", type=int, default=24)
+    args = parser.parse_args()
+    program = os.path.abspath(args.program)
+    display = DepthDisplay(args.depth)
     try:
+        xvfb = display.xvfb.pid
+        (idle,), idle_span = cpu_over([xvfb], min(args.seconds, 5.0))
+        idle_rate = idle / idle_span
         start = time.monotonic()
         p = display.launch(program)
         p.find_window()
@@ -41,15 +91,20 @@ def main():
         while True:
             x, y, w, h = p.geometry()
             shot = display.screenshot(p.window)
-            if shot.pixel(w // 2 + 180, h // 2) == BLUE:
+            if is_blue(shot.pixel(w // 2 + 180, h // 2)):
                 break
+            if time.monotonic() - start > 20:
+                raise AssertionError("no globe on the screen after 20 s")
         first_picture = time.monotonic() - start
         time.sleep(1.0)
-        c0, t0 = cpu_seconds(p.process.pid), time.monotonic()
-        time.sleep(seconds)
-        c1, t1 = cpu_seconds(p.process.pid), time.monotonic()
+        (ours, server), span = cpu_over([p.process.pid, xvfb], args.seconds)
+        ticks = span * 1000 / TICK_MS
+        server_ours = max(server - idle_rate * span, 0.0)
+        print(f"depth {args.depth}, {span:.1f} s of ticking ({ticks:.0f} ticks of {TICK_MS} ms)")
         print(f"launch to first picture: {first_picture * 1000:.0f} ms (upper bound: screenshots take time)")
-        print(f"CPU over {t1 - t0:.1f} s of ticking: {100 * (c1 - c0) / (t1 - t0):.2f} % of one core")
+        print(f"program: {100 * ours / span:.2f} % of one core, {1e6 * ours / ticks:.0f} us of CPU per tick")
+        print(f"X server for our updates: {100 * server_ours / span:.2f} % of one core, "
+              f"{1e6 * server_ours / ticks:.0f} us per tick (idle {100 * idle_rate:.2f} % subtracted)")
         print(f"peak resident memory: {peak_rss_kib(p.process.pid) / 1024:.1f} MiB")
         p.stop()
     finally:

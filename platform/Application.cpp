@@ -54,10 +54,10 @@ void TApplication::Run() {
   Loop(kForever);
 }
 
-void TApplication::RunOnce() {
+void TApplication::RunOnce(bool pollEvents) {
   // Input and window events first, then repaints, then at most one timer tick and its repaint.
   TWindowEvent event;
-  while (!terminated_ && backend_.PollEvent(event)) Dispatch(event);
+  while (pollEvents && !terminated_ && backend_.PollEvent(event)) Dispatch(event);
   if (terminated_) return;
   PaintForms();
   if (TTimer* timer = DueTimer(backend_.NowMs())) {
@@ -74,13 +74,19 @@ std::int64_t TApplication::Step() {
 void TApplication::Loop(std::int64_t end) {
   ShowMainForm();
   TWindowEvent event;
+  bool mayHaveEvents = true;  // false just after a wait that ended with none
   while (!terminated_) {
-    RunOnce();
+    RunOnce(mayHaveEvents);
+    mayHaveEvents = true;
     if (terminated_) break;
     const std::int64_t now = backend_.NowMs();
     if (now >= end) break;
     if (DueTimer(now)) continue;  // already late: no sleep
-    if (backend_.WaitEvent(std::min(NextDue(), end), event)) Dispatch(event);
+    if (backend_.WaitEvent(std::min(NextDue(), end), event)) {
+      Dispatch(event);
+    } else {
+      mayHaveEvents = false;  // the wait has just looked: no need to ask again before the tick
+    }
   }
 }
 

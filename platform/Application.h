@@ -69,7 +69,8 @@ class TApplication : public TComponent {
  private:
   void Loop(std::int64_t end);
   void ShowMainForm();
-  void RunOnce();
+  // `pollEvents` false skips asking the backend for events (it has just said there are none).
+  void RunOnce(bool pollEvents = true);
   void Dispatch(const TWindowEvent& event);
   void PaintForms();
   TTimer* DueTimer(std::int64_t now) const;

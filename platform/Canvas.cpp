@@ -6,18 +6,9 @@
 
 namespace zarn {
 
-namespace {
-
-void Grow(TRect& area, const TRect& r) {
-  if (area.Left >= area.Right || area.Top >= area.Bottom) {
-    area = r;
-  } else {
-    area = {std::min(area.Left, r.Left), std::min(area.Top, r.Top), std::max(area.Right, r.Right),
-            std::max(area.Bottom, r.Bottom)};
-  }
+void TCanvas::Report(std::span<const TRect> areas) {
+  for (TCanvasObserver* observer : observers_) observer->CanvasChanged(areas);
 }
-
-}  // namespace
 
 void TCanvas::Touch(std::int64_t left, std::int64_t top, std::int64_t right, std::int64_t bottom) {
   const TRect r{static_cast<std::int32_t>(std::max<std::int64_t>(left, 0)),
@@ -25,8 +16,8 @@ void TCanvas::Touch(std::int64_t left, std::int64_t top, std::int64_t right, std
                 static_cast<std::int32_t>(std::min<std::int64_t>(right, bitmap_.Width())),
                 static_cast<std::int32_t>(std::min<std::int64_t>(bottom, bitmap_.Height()))};
   if (r.Left >= r.Right || r.Top >= r.Bottom) return;
-  if (uniform_) Grow(dirty_, r);
-  for (TCanvasObserver* observer : observers_) observer->CanvasChanged(r);
+  if (uniform_) dirty_.Add(r);
+  Report({&r, 1});
 }
 
 void TCanvas::Detach(TCanvasObserver& observer) {
@@ -35,21 +26,30 @@ void TCanvas::Detach(TCanvasObserver& observer) {
 
 void TCanvas::FillRect(const TRect& rect) {
   if (Brush.Style != TBrushStyle::bsSolid) return;
-  TRect fill{std::max(rect.Left, 0), std::max(rect.Top, 0), std::min(rect.Right, bitmap_.Width()),
-             std::min(rect.Bottom, bitmap_.Height())};
-  const bool whole = fill == ClipRect();
-  if (whole && uniform_ && Brush.Color == uniformColor_) fill = dirty_;
-  if (fill.Left < fill.Right && fill.Top < fill.Bottom) {
-    for (std::int32_t y = fill.Top; y < fill.Bottom; ++y) {
-      std::fill(bitmap_.Row(y) + fill.Left, bitmap_.Row(y) + fill.Right, Brush.Color);
-    }
+  const TRect fill{std::max(rect.Left, 0), std::max(rect.Top, 0), std::min(rect.Right, bitmap_.Width()),
+                   std::min(rect.Bottom, bitmap_.Height())};
+  if (fill.Left >= fill.Right || fill.Top >= fill.Bottom) return;
+  const auto paint = [this](const TRect& r) {
+    for (std::int32_t y = r.Top; y < r.Bottom; ++y) std::fill(bitmap_.Row(y) + r.Left, bitmap_.Row(y) + r.Right, Brush.Color);
+  };
+  if (!(fill == ClipRect())) {
+    paint(fill);
+    Touch(fill.Left, fill.Top, fill.Right, fill.Bottom);
+    return;
   }
-  Touch(fill.Left, fill.Top, fill.Right, fill.Bottom);
-  if (whole) {
-    uniform_ = true;
-    uniformColor_ = Brush.Color;
-    dirty_ = {};
+  if (uniform_ && Brush.Color == uniformColor_) {
+    // Only the tiles drawn on since the last fill of the whole picture can differ from the colour.
+    dirty_.Rectangles(dirtyRects_);
+    for (const TRect& r : dirtyRects_) paint(r);
+    dirty_.Clear();
+    if (!dirtyRects_.empty()) Report(dirtyRects_);
+    return;
   }
+  paint(fill);
+  uniform_ = true;
+  uniformColor_ = Brush.Color;
+  dirty_.Clear();
+  Report({&fill, 1});
 }
 
 void TCanvas::SetPixel(std::int32_t x, std::int32_t y, TColor color) {

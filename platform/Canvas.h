@@ -5,9 +5,11 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "platform/Bitmap.h"
+#include "platform/TileRegion.h"
 #include "platform/Types.h"
 
 namespace zarn {
@@ -26,9 +28,10 @@ struct TBrush {
 // Told of each change that drawing makes to a picture.
 class TCanvasObserver {
  public:
-  // `area` (right and bottom exclusive) lies within the picture, is not empty and holds every
-  // pixel that the drawing call may have changed.
-  virtual void CanvasChanged(const TRect& area) = 0;
+  // Once per drawing call that reached the picture: `areas` (one or more rectangles, right and
+  // bottom exclusive, none empty, all within the picture) hold every pixel the call may have
+  // changed.
+  virtual void CanvasChanged(std::span<const TRect> areas) = 0;
 
  protected:
   ~TCanvasObserver() = default;
@@ -36,7 +39,7 @@ class TCanvasObserver {
 
 class TCanvas {
  public:
-  explicit TCanvas(TBitmap& bitmap) : bitmap_(bitmap) {}
+  explicit TCanvas(TBitmap& bitmap) : bitmap_(bitmap) { dirty_.Reset(bitmap.Width(), bitmap.Height()); }
 
   TPen Pen;
   TBrush Brush;
@@ -67,15 +70,18 @@ class TCanvas {
  private:
   // Reports that the pixels of a rectangle (any coordinates, clipped here) may have been written.
   void Touch(std::int64_t left, std::int64_t top, std::int64_t right, std::int64_t bottom);
+  void Report(std::span<const TRect> areas);
 
   TBitmap& bitmap_;
   TPoint pos_;
   std::uint32_t patternPhase_ = 0;
-  // After a fill of the whole picture, every pixel outside `dirty_` still has `uniformColor_`, so
-  // the next fill of the whole picture with that colour only needs to fill `dirty_`.
+  // After a fill of the whole picture, every pixel outside the tiles of `dirty_` still has
+  // `uniformColor_`, so the next fill of the whole picture with that colour only needs to fill
+  // those tiles, and only they change.
   bool uniform_ = false;
   TColor uniformColor_ = 0;
-  TRect dirty_;
+  TTileRegion dirty_;
+  std::vector<TRect> dirtyRects_;  // kept to reuse its memory from one fill to the next
   std::vector<TCanvasObserver*> observers_;
 };
 

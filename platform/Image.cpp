@@ -24,12 +24,14 @@ TRect TImage::OpaqueRect() const {
   return {Left(), Top(), Left() + std::min(Width(), picture_->Width()), Top() + std::min(Height(), picture_->Height())};
 }
 
-void TImage::CanvasChanged(const TRect& area) {
+void TImage::CanvasChanged(std::span<const TRect> areas) {
   if (!Parent()) return;
   // In form coordinates, and only what the control shows of the picture.
   const TRect shown = OpaqueRect();
-  Parent()->InvalidateRect({std::max(area.Left + Left(), shown.Left), std::max(area.Top + Top(), shown.Top),
-                            std::min(area.Right + Left(), shown.Right), std::min(area.Bottom + Top(), shown.Bottom)});
+  for (const TRect& a : areas) {
+    Parent()->InvalidateRect({std::max(a.Left + Left(), shown.Left), std::max(a.Top + Top(), shown.Top),
+                              std::min(a.Right + Left(), shown.Right), std::min(a.Bottom + Top(), shown.Bottom)});
+  }
 }
 
 void TImage::Paint(TPaintSession& session) {

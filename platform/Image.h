@@ -30,7 +30,7 @@ class TImage : public TControl, private TCanvasObserver {
  private:
   void CreatePicture();
   // Drawing on the picture: the form repaints the part of the control that changed.
-  void CanvasChanged(const TRect& area) override;
+  void CanvasChanged(std::span<const TRect> areas) override;
 
   std::unique_ptr<TBitmap> picture_;
   std::unique_ptr<TCanvas> canvas_;

@@ -12,24 +12,17 @@ void TTileRegion::Reset(std::int32_t width, std::int32_t height) {
   tilesY_ = (height_ + kTileSize - 1) >> kShift;
   words_ = (tilesX_ + 63) / 64;
   bits_.assign(static_cast<std::size_t>(words_) * tilesY_, 0);
-  bounds_ = {};
+  bounds_ = kNoBounds;
 }
 
 void TTileRegion::Clear() {
   if (Empty()) return;
-  std::fill(bits_.begin(), bits_.end(), 0);
-  bounds_ = {};
+  // Only the rows that can hold tiles.
+  std::fill(Row(bounds_.Top >> kShift), Row(((bounds_.Bottom - 1) >> kShift) + 1), 0);
+  bounds_ = kNoBounds;
 }
 
-void TTileRegion::Add(const TRect& rect) {
-  const TRect r{std::max(rect.Left, 0), std::max(rect.Top, 0), std::min(rect.Right, width_),
-                std::min(rect.Bottom, height_)};
-  if (r.Left >= r.Right || r.Top >= r.Bottom) return;
-  bounds_ = Empty() ? r
-                    : TRect{std::min(bounds_.Left, r.Left), std::min(bounds_.Top, r.Top),
-                            std::max(bounds_.Right, r.Right), std::max(bounds_.Bottom, r.Bottom)};
-  const std::int32_t x0 = r.Left >> kShift, x1 = (r.Right - 1) >> kShift;  // inclusive tile columns
-  const std::int32_t y0 = r.Top >> kShift, y1 = (r.Bottom - 1) >> kShift;
+void TTileRegion::AddAcrossWords(std::int32_t x0, std::int32_t x1, std::int32_t y0, std::int32_t y1) {
   const std::int32_t w0 = x0 >> 6, w1 = x1 >> 6;
   for (std::int32_t w = w0; w <= w1; ++w) {
     const std::int32_t from = w == w0 ? x0 & 63 : 0, to = w == w1 ? x1 & 63 : 63;
@@ -43,6 +36,16 @@ bool TTileRegion::TileSet(std::int32_t tileX, std::int32_t tileY) const {
   return (Row(tileY)[tileX >> 6] >> (tileX & 63)) & 1;
 }
 
+std::int32_t TTileRegion::NextTile(const std::uint64_t* row, std::int32_t from, bool set) const {
+  while (from < tilesX_) {
+    const std::uint64_t word = set ? row[from >> 6] : ~row[from >> 6];
+    const std::uint64_t bits = word >> (from & 63);
+    if (bits != 0) return std::min(from + static_cast<std::int32_t>(std::countr_zero(bits)), tilesX_);
+    from = ((from >> 6) + 1) << 6;  // none in the rest of this word
+  }
+  return tilesX_;
+}
+
 void TTileRegion::Rectangles(std::vector<TRect>& out) const {
   out.clear();
   if (Empty()) return;
@@ -54,38 +57,19 @@ void TTileRegion::Rectangles(std::vector<TRect>& out) const {
     const std::int32_t top = ty << kShift, bottom = std::min(top + kTileSize, height_);
     next.clear();
     std::size_t candidate = 0;  // the runs of both rows are in order: one pass matches them
-    std::int32_t tx = 0;
-    while (tx < tilesX_) {
-      // Find the next run of set tiles [tx, end).
-      const std::int32_t w = tx >> 6;
-      const std::uint64_t bits = row[w] >> (tx & 63);
-      if (bits == 0) {
-        tx = (w + 1) << 6;
-        continue;
-      }
-      tx += std::countr_zero(bits);
-      std::int32_t end = tx;
-      // Tiles beyond the last column are never set, so the run ends there at the latest.
-      while (end < tilesX_) {
-        const std::uint64_t clear = ~row[end >> 6] >> (end & 63);
-        if (clear == 0) {  // set up to the end of this word: go on in the next
-          end = ((end >> 6) + 1) << 6;
-          continue;
-        }
-        end += std::countr_zero(clear);
-        break;
-      }
+    for (std::int32_t tx = NextTile(row, 0, true); tx < tilesX_;) {
+      // The run [tx, end). Tiles beyond the last column are never set: a run ends there at the latest.
+      const std::int32_t end = NextTile(row, tx, false);
       const std::int32_t left = tx << kShift, right = std::min(end << kShift, width_);
       while (candidate < open.size() && out[open[candidate]].Left < left) ++candidate;
-      if (candidate < open.size() && out[open[candidate]].Left == left && out[open[candidate]].Right == right &&
-          out[open[candidate]].Bottom == top) {
+      if (candidate < open.size() && out[open[candidate]].Left == left && out[open[candidate]].Right == right) {
         out[open[candidate]].Bottom = bottom;
         next.push_back(open[candidate]);
       } else {
         out.push_back({left, top, right, bottom});
         next.push_back(out.size() - 1);
       }
-      tx = end;
+      tx = NextTile(row, end, true);
     }
     open.swap(next);
   }

@@ -9,6 +9,7 @@
 #include <X11/Xproto.h>
 
 #include <unistd.h>
+#include <poll.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -342,20 +343,45 @@ bool TSdlBackend::PollEvent(TWindowEvent& event) {
 }
 
 bool TSdlBackend::WaitEvent(std::int64_t deadlineMs, TWindowEvent& event) {
+  // SDL_WaitEventTimeout reads the X connection several times for each wait, and system calls are
+  // most of what an idle tick costs. This sleeps on the connection itself and pumps SDL's events
+  // only when there can be some: the connection has input, Xlib or SDL hold events already, or a
+  // signal (whose quit event the pump posts) cut the sleep short.
+  Display* display = XDisplay();
   SDL_Event e;
+  bool pump = false;
   for (;;) {
-    int got;
-    if (deadlineMs == kForever) {
-      got = SDL_WaitEvent(&e);
-    } else {
-      const std::int64_t left = deadlineMs - NowMs();
-      if (left <= 0) return false;
-      // Whole milliseconds, never 0: a zero timeout would spin.
-      got = SDL_WaitEventTimeout(&e, static_cast<int>(std::min<std::int64_t>(left, 1 << 30)));
+    if (pump || !display || XEventsQueued(display, QueuedAlready) > 0 ||
+        SDL_PeepEvents(&e, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
+      SDL_PumpEvents();
+      while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
+        if (Translate(e, event)) return true;
+      }
     }
-    if (got && Translate(e, event)) return true;
-    if (!got && deadlineMs != kForever && NowMs() >= deadlineMs) return false;
+    const std::int64_t left = deadlineMs == kForever ? -1 : deadlineMs - NowMs();
+    if (deadlineMs != kForever && left <= 0) return false;
+    const int timeout = left < 0 ? -1 : static_cast<int>(std::min<std::int64_t>(left, 1 << 30));
+    if (!display) {
+      if (SDL_WaitEventTimeout(&e, timeout) && Translate(e, event)) return true;
+      continue;
+    }
+    XFlush(display);
+    pollfd fd{ConnectionNumber(display), POLLIN, 0};
+    const int ready = poll(&fd, 1, timeout);
+    if (ready == 0 && NowMs() >= deadlineMs) return false;  // the time came and nothing else did
+    pump = ready != 0;
   }
+}
+
+Display* TSdlBackend::XDisplay() {
+  if (xDisplay_) return xDisplay_;
+  for (const auto& [id, settings] : outer_) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    SDL_Window* w = Find(id);
+    if (w && SDL_GetWindowWMInfo(w, &info) && info.subsystem == SDL_SYSWM_X11) return xDisplay_ = info.info.x11.display;
+  }
+  return nullptr;
 }
 
 std::int64_t TSdlBackend::NowMs() { return static_cast<std::int64_t>(SDL_GetTicks64()); }

@@ -13,6 +13,7 @@
 struct SDL_Window;
 union SDL_Event;
 union _XEvent;
+struct _XDisplay;
 
 namespace zarn {
 
@@ -59,6 +60,8 @@ class TSdlBackend : public TBackend {
   // is not known.
   bool FitToFrame(SDL_Window* window, const TWindowSettings& settings);
   bool WindowManagerRunning(SDL_Window* window) const;
+  // The X connection of the windows, once one exists.
+  _XDisplay* XDisplay();
 
   std::map<TWindowId, TWindowSettings> outer_;
   // Windows whose last presentation failed: what they show is unknown until all is painted again.
@@ -67,6 +70,7 @@ class TSdlBackend : public TBackend {
   std::map<unsigned long, TWindowId> xWindows_;
   std::map<TWindowId, std::unique_ptr<TXPresenter>> presenters_;
   std::unique_ptr<TXKeyboard> keyboard_;
+  _XDisplay* xDisplay_ = nullptr;
 };
 
 // The virtual key code and shift state of an SDL key event.

@@ -63,7 +63,7 @@ std::vector<DrawnLine> RecordLines(const std::function<void()>& draw) {
   std::vector<DrawnLine> lines;
   TCanvas& canvas = Form1->DruxImage1->Canvas();
   {
-    TCanvasRecorder recorder(canvas, [&](const TRect&) { lines.push_back({canvas.Pen, canvas.PenPos()}); });
+    TCanvasRecorder recorder(canvas, [&] { lines.push_back({canvas.Pen, canvas.PenPos()}); });
     draw();
   }
   // The clear, the outline's 120 segments and the centre pixel come first.
@@ -144,7 +144,7 @@ TEST_F(GlobeTest, FrameMakesOneLinePerSegment) {
   Tick();
   TCanvasRecorder recorder(Form1->DruxImage1->Canvas());
   DrawEarth(1, 0, 0);
-  EXPECT_EQ(recorder.areas.size(), 1u + 120 + 1 + 910);  // clear, outline, centre, coast lines
+  EXPECT_EQ(recorder.calls, 1 + 120 + 1 + 910);  // clear, outline, centre, coast lines
 }
 
 TEST_F(GlobeTest, APointOnTheLimbIsNearSide) {

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <random>
+#include <vector>
+
 #include "platform/Image.h"
 #include "tests/support/CanvasRecorder.h"
 
@@ -101,6 +106,56 @@ TEST(Canvas, RepeatedClearsLeaveEveryPixelInTheNewColour) {
   c.Brush.Color = clWhite;
   c.FillRect(c.ClipRect());
   for (TColor p : b.Pixels()) ASSERT_EQ(p, clWhite);
+}
+
+// Random drawing between clears: the clear reports, in one call, rectangles that hold every pixel
+// it changed, and reports no more than the 16 x 16 tiles drawn on since the previous clear.
+TEST(Canvas, AClearReportsTheTilesItRepaints) {
+  std::mt19937 random(5);
+  TBitmap b(150, 90);
+  TCanvas c(b);
+  c.Brush.Color = clBlack;
+  c.FillRect(c.ClipRect());
+  for (int round = 0; round < 200; ++round) {
+    TTileRegion drawn;
+    drawn.Reset(b.Width(), b.Height());
+    {
+      TCanvasRecorder drawing(c);
+      const int ops = std::uniform_int_distribution<int>(0, 6)(random);
+      for (int op = 0; op < ops; ++op) {
+        std::uniform_int_distribution<std::int32_t> x(-20, 170), y(-20, 110);
+        c.Pen.Width = std::array{1, 2, 4}[random() % 3];
+        c.Pen.Style = random() % 2 ? TPenStyle::psDot : TPenStyle::psSolid;
+        c.Pen.Color = clOlive;
+        c.Brush.Color = clBlue;
+        switch (random() % 3) {
+          case 0: c.MoveTo(x(random), y(random)); c.LineTo(x(random), y(random)); break;
+          case 1: c.SetPixel(x(random), y(random), clNavy); break;
+          default: {
+            const std::int32_t left = x(random), top = y(random);
+            c.FillRect({left, top, left + 7, top + 5});
+          }
+        }
+        c.Brush.Color = clBlack;
+      }
+      for (const TRect& r : drawing.areas) drawn.Add(r);
+    }
+    const std::vector<TColor> before = b.Pixels();
+    TCanvasRecorder clear(c);
+    c.FillRect(c.ClipRect());
+    ASSERT_LE(clear.calls, 1);
+    for (std::int32_t py = 0; py < b.Height(); ++py)
+      for (std::int32_t px = 0; px < b.Width(); ++px) {
+        ASSERT_EQ(b.Pixel(px, py), clBlack) << round;
+        const bool reported = std::any_of(clear.areas.begin(), clear.areas.end(), [&](const TRect& r) {
+          return px >= r.Left && px < r.Right && py >= r.Top && py < r.Bottom;
+        });
+        if (before[static_cast<std::size_t>(py) * b.Width() + px] != clBlack) {
+          ASSERT_TRUE(reported) << round << ": " << px << "," << py;
+        }
+        if (reported) ASSERT_TRUE(drawn.TileSet(px / 16, py / 16)) << round << ": " << px << "," << py;
+      }
+  }
 }
 
 }  // namespace

@@ -82,7 +82,7 @@ TEST(PlanarTransform, OverflowAndNaNRaise) {
 // Records the pen position after every line the canvas draws.
 struct LineRecorder {
   explicit LineRecorder(TImageII& image)
-      : recorder(image.Canvas(), [this, &image](const TRect&) { ends.push_back(image.Canvas().PenPos()); }) {}
+      : recorder(image.Canvas(), [this, &image] { ends.push_back(image.Canvas().PenPos()); }) {}
   std::vector<TPoint> ends;
   TCanvasRecorder recorder;
 };
