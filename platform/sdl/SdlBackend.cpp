@@ -56,6 +56,9 @@ void SetHints() {
   // A click that activates the window also reaches it, as on other desktops.
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  // Quit signals are handled here (TQuitSignals): SDL's own handlers post their quit event only when
+  // its queue is next pumped, which a sleep on the X connection does not do.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   // X11 only: the other drivers SDL would try first or after print their own complaints, or show
   // nothing at all. SDL_VIDEODRIVER in the environment still wins.
   SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
@@ -256,7 +259,7 @@ bool TSdlBackend::Translate(const SDL_Event& in, TWindowEvent& out) {
   out = TWindowEvent{};
   switch (in.type) {
     case SDL_QUIT:
-      // SIGINT, SIGTERM or the session's end: the application closes its main form.
+      // The session's end, as SDL reports it: the application closes its main form.
       out.kind = Kind::Quit;
       return true;
     case SDL_SYSWMEVENT:
@@ -334,7 +337,15 @@ bool TSdlBackend::TranslateX(const XEvent& in, TWindowEvent& out) {
   return true;
 }
 
+bool TSdlBackend::TakeQuit(TWindowEvent& out) {
+  if (!quitSignals_.Take()) return false;
+  out = TWindowEvent{};
+  out.kind = TWindowEvent::Kind::Quit;
+  return true;
+}
+
 bool TSdlBackend::PollEvent(TWindowEvent& event) {
+  if (TakeQuit(event)) return true;
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     if (Translate(e, event)) return true;
@@ -345,12 +356,13 @@ bool TSdlBackend::PollEvent(TWindowEvent& event) {
 bool TSdlBackend::WaitEvent(std::int64_t deadlineMs, TWindowEvent& event) {
   // SDL_WaitEventTimeout reads the X connection several times for each wait, and system calls are
   // most of what an idle tick costs. This sleeps on the connection itself and pumps SDL's events
-  // only when there can be some: the connection has input, Xlib or SDL hold events already, or a
-  // signal (whose quit event the pump posts) cut the sleep short.
+  // only when there can be some: the connection has input, or Xlib or SDL hold events already. A
+  // quit signal wakes the sleep through its own pipe.
   Display* display = XDisplay();
   SDL_Event e;
   bool pump = false;
   for (;;) {
+    if (TakeQuit(event)) return true;
     if (pump || !display || XEventsQueued(display, QueuedAlready) > 0 ||
         SDL_PeepEvents(&e, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
       SDL_PumpEvents();
@@ -362,14 +374,16 @@ bool TSdlBackend::WaitEvent(std::int64_t deadlineMs, TWindowEvent& event) {
     if (deadlineMs != kForever && left <= 0) return false;
     const int timeout = left < 0 ? -1 : static_cast<int>(std::min<std::int64_t>(left, 1 << 30));
     if (!display) {
-      if (SDL_WaitEventTimeout(&e, timeout) && Translate(e, event)) return true;
+      // No connection to sleep on: short naps, so that a quit signal is seen soon.
+      const int nap = timeout < 0 ? 100 : std::min(timeout, 100);
+      if (SDL_WaitEventTimeout(&e, nap) && Translate(e, event)) return true;
       continue;
     }
     XFlush(display);
-    pollfd fd{ConnectionNumber(display), POLLIN, 0};
-    const int ready = poll(&fd, 1, timeout);
+    pollfd fds[2] = {{ConnectionNumber(display), POLLIN, 0}, {quitSignals_.Fd(), POLLIN, 0}};
+    const int ready = poll(fds, 2, timeout);
     if (ready == 0 && NowMs() >= deadlineMs) return false;  // the time came and nothing else did
-    pump = ready != 0;
+    pump = ready < 0 || (fds[0].revents != 0);
   }
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/Backend.h"
+#include "platform/sdl/QuitSignals.h"
 
 struct SDL_Window;
 union SDL_Event;
@@ -51,6 +52,8 @@ class TSdlBackend : public TBackend {
  private:
   void RestoreErrorHandlers();
   bool Translate(const SDL_Event& in, TWindowEvent& out);
+  // A quit request from a signal, as an event.
+  bool TakeQuit(TWindowEvent& out);
   // Raw X events: key presses SDL has no code for, and which keys were down when the focus came.
   bool TranslateX(const union _XEvent& in, TWindowEvent& out);
   SDL_Window* Find(TWindowId window) const;
@@ -63,6 +66,8 @@ class TSdlBackend : public TBackend {
   // The X connection of the windows, once one exists.
   _XDisplay* XDisplay();
 
+  // First in, last out: the signals are ours before SDL starts and until it has ended.
+  TQuitSignals quitSignals_;
   std::map<TWindowId, TWindowSettings> outer_;
   // Windows whose last presentation failed: what they show is unknown until all is painted again.
   std::map<TWindowId, bool> presentFailed_;

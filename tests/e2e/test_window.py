@@ -135,8 +135,8 @@ class WithoutWindowManager(OnDisplay):
         p.key("a")
         self.assertEqual(p.wait_exit(), 0, "its next press closes the window")
 
-    def test_sigterm_and_sigint_close_the_window_with_status_0(self):
-        for sig in (signal.SIGTERM, signal.SIGINT):
+    def test_quit_signals_close_the_window_with_status_0(self):
+        for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
             with self.subTest(signal=sig.name):
                 p = self.start()
                 Display.wait_for(lambda: globe_shown(p.client()), 5, "no globe")
