@@ -1,7 +1,9 @@
 // The plotting component's per-point path and a whole frame against a bare clear.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <vector>
 
 #include "app/Earthu.h"
 #include "earth/CoastLine.h"
@@ -67,8 +69,10 @@ void BM_943PointsThroughAllLayers(benchmark::State& state) {
 }
 BENCHMARK(BM_943PointsThroughAllLayers);
 
-// Frames in a row, as the program draws them, against a bare clear of the same 678 x 495 picture
-// that fills every pixel (each clear changes the colour, so none can skip pixels), in one run.
+// Frames in a row, as the program draws them while it turns (one degree of longitude per frame),
+// against two yardsticks over the same 678 x 495 pixels in the same run: a plain std::fill of every
+// pixel, and the canvas's own clear of the whole picture (each clear changes the colour, so neither
+// can skip pixels).
 void BM_FrameAgainstClear(benchmark::State& state) {
   RegisterPlotClasses();
   THeadlessBackend backend;
@@ -76,22 +80,35 @@ void BM_FrameAgainstClear(benchmark::State& state) {
   app.CreateForm(Form1);
   app.RunFor(50);
   TDruxImage& image = *Form1->DruxImage1;
-  const TView v = ViewOf(135, 37);
+  std::vector<TView> views;
+  for (int lon = 0; lon < 360; ++lon) views.push_back(ViewOf(lon, 37));
   using Clock = std::chrono::steady_clock;
+  std::size_t frame = 0;
   const auto f0 = Clock::now();
   for (auto _ : state) {
+    const TView& v = views[frame++ % views.size()];
     image.SetUpVector(0, 0, v.UpZ);
     DrawEarth(v.X, v.Y, v.Z);
   }
   const double frameUs = std::chrono::duration<double, std::micro>(Clock::now() - f0).count() /
                          static_cast<double>(state.iterations());
-  const int clears = 2000;
+  const int rounds = 2000;
+  std::vector<TColor> pixels(static_cast<std::size_t>(image.Picture()->Width()) * image.Picture()->Height());
+  const auto p0 = Clock::now();
+  for (int i = 0; i < rounds; ++i) {
+    std::fill(pixels.begin(), pixels.end(), i % 2 ? clBlack : clBlue);
+    benchmark::ClobberMemory();
+  }
+  const double fillUs = std::chrono::duration<double, std::micro>(Clock::now() - p0).count() / rounds;
+  benchmark::DoNotOptimize(pixels.data());
   const auto t0 = Clock::now();
-  for (int i = 0; i < clears; ++i) image.Clear(i % 2 ? clBlack : clBlue);
-  const double clearUs = std::chrono::duration<double, std::micro>(Clock::now() - t0).count() / clears;
+  for (int i = 0; i < rounds; ++i) image.Clear(i % 2 ? clBlack : clBlue);
+  const double clearUs = std::chrono::duration<double, std::micro>(Clock::now() - t0).count() / rounds;
+  state.counters["fill_us"] = fillUs;
   state.counters["clear_us"] = clearUs;
   state.counters["frame_us"] = frameUs;
-  state.counters["frame_per_clear"] = frameUs / clearUs;
+  state.counters["frame_per_fill"] = frameUs / fillUs;
+  state.counters["clear_per_fill"] = clearUs / fillUs;
   Form1 = nullptr;
 }
 BENCHMARK(BM_FrameAgainstClear)->Unit(benchmark::kMicrosecond);
