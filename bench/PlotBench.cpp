@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <vector>
 
 #include "app/Earthu.h"
@@ -69,6 +70,19 @@ void BM_943PointsThroughAllLayers(benchmark::State& state) {
 }
 BENCHMARK(BM_943PointsThroughAllLayers);
 
+// The CPU time of this thread: on a shared machine, time spent waiting for a core is not counted
+// against either side of a comparison.
+struct ThreadCpuClock {
+  using duration = std::chrono::nanoseconds;
+  using time_point = std::chrono::time_point<ThreadCpuClock, duration>;
+  static time_point now() {
+    timespec ts;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return time_point(std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec));
+  }
+};
+using Clock = ThreadCpuClock;
+
 // Frames in a row, as the program draws them while it turns (one degree of longitude per frame),
 // against two yardsticks over the same 678 x 495 pixels in the same run: a plain std::fill of every
 // pixel, and the canvas's own clear of the whole picture (each clear changes the colour, so neither
@@ -82,7 +96,6 @@ void BM_FrameAgainstClear(benchmark::State& state) {
   TDruxImage& image = *Form1->DruxImage1;
   std::vector<TView> views;
   for (int lon = 0; lon < 360; ++lon) views.push_back(ViewOf(lon, 37));
-  using Clock = std::chrono::steady_clock;
   std::size_t frame = 0;
   const auto f0 = Clock::now();
   for (auto _ : state) {
@@ -92,18 +105,28 @@ void BM_FrameAgainstClear(benchmark::State& state) {
   }
   const double frameUs = std::chrono::duration<double, std::micro>(Clock::now() - f0).count() /
                          static_cast<double>(state.iterations());
-  const int rounds = 2000;
+  // The two yardsticks in alternating blocks, after a warm-up of each, so that both meet the same
+  // state of the caches and the machine.
   std::vector<TColor> pixels(static_cast<std::size_t>(image.Picture()->Width()) * image.Picture()->Height());
-  const auto p0 = Clock::now();
-  for (int i = 0; i < rounds; ++i) {
-    std::fill(pixels.begin(), pixels.end(), i % 2 ? clBlack : clBlue);
-    benchmark::ClobberMemory();
+  Clock::duration fillTime{}, clearTime{};
+  const int blocks = 21, perBlock = 100;
+  for (int block = 0; block < blocks; ++block) {
+    const auto p0 = Clock::now();
+    for (int i = 0; i < perBlock; ++i) {
+      std::fill(pixels.begin(), pixels.end(), i % 2 ? clBlack : clBlue);
+      benchmark::ClobberMemory();
+    }
+    const auto t0 = Clock::now();
+    for (int i = 0; i < perBlock; ++i) image.Clear(i % 2 ? clBlack : clBlue);
+    const auto t1 = Clock::now();
+    if (block == 0) continue;  // warm-up
+    fillTime += t0 - p0;
+    clearTime += t1 - t0;
   }
-  const double fillUs = std::chrono::duration<double, std::micro>(Clock::now() - p0).count() / rounds;
   benchmark::DoNotOptimize(pixels.data());
-  const auto t0 = Clock::now();
-  for (int i = 0; i < rounds; ++i) image.Clear(i % 2 ? clBlack : clBlue);
-  const double clearUs = std::chrono::duration<double, std::micro>(Clock::now() - t0).count() / rounds;
+  const double rounds = (blocks - 1) * perBlock;
+  const double fillUs = std::chrono::duration<double, std::micro>(fillTime).count() / rounds;
+  const double clearUs = std::chrono::duration<double, std::micro>(clearTime).count() / rounds;
   state.counters["fill_us"] = fillUs;
   state.counters["clear_us"] = clearUs;
   state.counters["frame_us"] = frameUs;
