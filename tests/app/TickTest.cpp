@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/FloatMath.h"
 #include "tests/app/GlobeFixture.h"
 
 namespace zarn {
@@ -65,8 +66,9 @@ TEST(ViewOf, RadiansAreTheExtendedProductRoundedToDouble) {
   ASSERT_EQ(ExactRadians(180), 3.141592653589793);
   ASSERT_EQ(ExactRadians(-90), -1.5707963267948966);
   ASSERT_EQ(ExactRadians(1), 0.017453292519943295);
-  auto cosOf = [](int n) { return static_cast<double>(std::cos(static_cast<long double>(ExactRadians(n)))); };
-  auto sinOf = [](int n) { return static_cast<double>(std::sin(static_cast<long double>(ExactRadians(n)))); };
+  // The platform's extended sine and cosine, of the exact radians.
+  auto cosOf = [](int n) { return ToDouble(Cos(static_cast<Extended>(ExactRadians(n)))); };
+  auto sinOf = [](int n) { return ToDouble(Sin(static_cast<Extended>(ExactRadians(n)))); };
   for (int n = -89; n <= 539; ++n) {
     const TView v = ViewOf(n, 0);
     EXPECT_EQ(v.X, cosOf(n)) << "longitude " << n;
