@@ -1,7 +1,10 @@
 // The plotting component's per-point path and a whole frame against a bare clear.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <ctime>
+#include <vector>
 
 #include "app/Earthu.h"
 #include "earth/CoastLine.h"
@@ -67,8 +70,23 @@ void BM_943PointsThroughAllLayers(benchmark::State& state) {
 }
 BENCHMARK(BM_943PointsThroughAllLayers);
 
-// Frames in a row, as the program draws them, against a bare clear of the same 678 x 495 picture
-// that fills every pixel (each clear changes the colour, so none can skip pixels), in one run.
+// The CPU time of this thread: on a shared machine, time spent waiting for a core is not counted
+// against either side of a comparison.
+struct ThreadCpuClock {
+  using duration = std::chrono::nanoseconds;
+  using time_point = std::chrono::time_point<ThreadCpuClock, duration>;
+  static time_point now() {
+    timespec ts;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return time_point(std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec));
+  }
+};
+using Clock = ThreadCpuClock;
+
+// Frames in a row, as the program draws them while it turns (one degree of longitude per frame),
+// against two yardsticks over the same 678 x 495 pixels in the same run: a plain std::fill of every
+// pixel, and the canvas's own clear of the whole picture (each clear changes the colour, so neither
+// can skip pixels).
 void BM_FrameAgainstClear(benchmark::State& state) {
   RegisterPlotClasses();
   THeadlessBackend backend;
@@ -76,22 +94,44 @@ void BM_FrameAgainstClear(benchmark::State& state) {
   app.CreateForm(Form1);
   app.RunFor(50);
   TDruxImage& image = *Form1->DruxImage1;
-  const TView v = ViewOf(135, 37);
-  using Clock = std::chrono::steady_clock;
+  std::vector<TView> views;
+  for (int lon = 0; lon < 360; ++lon) views.push_back(ViewOf(lon, 37));
+  std::size_t frame = 0;
   const auto f0 = Clock::now();
   for (auto _ : state) {
+    const TView& v = views[frame++ % views.size()];
     image.SetUpVector(0, 0, v.UpZ);
     DrawEarth(v.X, v.Y, v.Z);
   }
   const double frameUs = std::chrono::duration<double, std::micro>(Clock::now() - f0).count() /
                          static_cast<double>(state.iterations());
-  const int clears = 2000;
-  const auto t0 = Clock::now();
-  for (int i = 0; i < clears; ++i) image.Clear(i % 2 ? clBlack : clBlue);
-  const double clearUs = std::chrono::duration<double, std::micro>(Clock::now() - t0).count() / clears;
+  // The two yardsticks in alternating blocks, after a warm-up of each, so that both meet the same
+  // state of the caches and the machine.
+  std::vector<TColor> pixels(static_cast<std::size_t>(image.Picture()->Width()) * image.Picture()->Height());
+  Clock::duration fillTime{}, clearTime{};
+  const int blocks = 21, perBlock = 100;
+  for (int block = 0; block < blocks; ++block) {
+    const auto p0 = Clock::now();
+    for (int i = 0; i < perBlock; ++i) {
+      std::fill(pixels.begin(), pixels.end(), i % 2 ? clBlack : clBlue);
+      benchmark::ClobberMemory();
+    }
+    const auto t0 = Clock::now();
+    for (int i = 0; i < perBlock; ++i) image.Clear(i % 2 ? clBlack : clBlue);
+    const auto t1 = Clock::now();
+    if (block == 0) continue;  // warm-up
+    fillTime += t0 - p0;
+    clearTime += t1 - t0;
+  }
+  benchmark::DoNotOptimize(pixels.data());
+  const double rounds = (blocks - 1) * perBlock;
+  const double fillUs = std::chrono::duration<double, std::micro>(fillTime).count() / rounds;
+  const double clearUs = std::chrono::duration<double, std::micro>(clearTime).count() / rounds;
+  state.counters["fill_us"] = fillUs;
   state.counters["clear_us"] = clearUs;
   state.counters["frame_us"] = frameUs;
-  state.counters["frame_per_clear"] = frameUs / clearUs;
+  state.counters["frame_per_fill"] = frameUs / fillUs;
+  state.counters["clear_per_fill"] = clearUs / fillUs;
   Form1 = nullptr;
 }
 BENCHMARK(BM_FrameAgainstClear)->Unit(benchmark::kMicrosecond);

@@ -30,6 +30,11 @@ void TCanvas::FillRect(const TRect& rect) {
                    std::min(rect.Bottom, bitmap_.Height())};
   if (fill.Left >= fill.Right || fill.Top >= fill.Bottom) return;
   const auto paint = [this](const TRect& r) {
+    if (r.Left == 0 && r.Right == bitmap_.Width()) {
+      // Whole rows lie end to end: one run.
+      std::fill(bitmap_.Row(r.Top), bitmap_.Row(r.Top) + static_cast<std::size_t>(r.Bottom - r.Top) * r.Right, Brush.Color);
+      return;
+    }
     for (std::int32_t y = r.Top; y < r.Bottom; ++y) std::fill(bitmap_.Row(y) + r.Left, bitmap_.Row(y) + r.Right, Brush.Color);
   };
   if (!(fill == ClipRect())) {

@@ -122,8 +122,8 @@ std::uint16_t PatternOf(TPenStyle style) {
 
 }  // namespace
 
-void DrawLine(TBitmap& bitmap, std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
-              const TLineStyle& style, std::uint32_t& phase) {
+void DrawLineAnywhere(TBitmap& bitmap, std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
+                      const TLineStyle& style, std::uint32_t& phase) {
   if (style.Style == TPenStyle::psClear) return;
   const i64 W = bitmap.Width(), H = bitmap.Height();
   const i64 dx = i64(x1) - x0, dy = i64(y1) - y0;
@@ -160,17 +160,6 @@ void DrawLine(TBitmap& bitmap, std::int32_t x0, std::int32_t y0, std::int32_t x1
 
   const TColor c = style.Color;
   if (wide) {
-    // Wholly inside: the square pen is stamped without clamping.
-    if (w == 2 && x0 >= 0 && x1 >= 0 && y0 >= 0 && y1 >= 0 && x0 < W - 1 && x1 < W - 1 && y0 < H - 1 && y1 < H - 1) {
-      const std::ptrdiff_t stride = W;
-      WalkPixels(bitmap, l, xMajor, first, last, [&](TColor* p, i64) {
-        p[0] = c;
-        p[1] = c;
-        p[stride] = c;
-        p[stride + 1] = c;
-      });
-      return;
-    }
     auto stamp = [&](i64 x, i64 y) {
       const i64 left = std::max<i64>(x - a, 0), right = std::min<i64>(x + b, W - 1);
       const i64 top = std::max<i64>(y - a, 0), bottom = std::min<i64>(y + b, H - 1);

@@ -2,6 +2,7 @@
 // for end points anywhere in the 32-bit range, with pen width and dash pattern.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/Bitmap.h"
@@ -17,12 +18,80 @@ struct TLineStyle {
   bool FillGaps = true;
 };
 
+// Any line in any style, as DrawLine below: clipped exactly, wider pens, every pattern.
+void DrawLineAnywhere(TBitmap& bitmap, std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
+                      const TLineStyle& style, std::uint32_t& phase);
+
 // Draws the line from (x0, y0) to (x1, y1). A 1-pixel line leaves out its end pixel, so that a
 // polyline sets each pixel once and a pattern runs on from segment to segment; `phase` is the
 // pattern position of the first pixel and comes back advanced past the line. A wider line is a
 // square pen stamped at every pixel of the 1-pixel line, end included, so joins have no gaps.
 // Only pixels inside the picture are written; no time is spent on pixels outside it.
-void DrawLine(TBitmap& bitmap, std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
-              const TLineStyle& style, std::uint32_t& phase);
+//
+// Step i (0 to the longer extent dM) of a line sits at major offset i and minor offset
+// floor((2·i·dN + dM) / (2·dM)), dN the shorter extent: i·dN/dM rounded to nearest, halves away
+// from the start (Bresenham's pixels).
+//
+// Most lines of a picture lie wholly inside it and use a solid or dotted 1-pixel pen or a solid
+// 2-pixel one: those are drawn here, inline in the caller, with no clipping and a plain Bresenham
+// walk over pixel offsets; the rest go to DrawLineAnywhere.
+inline void DrawLine(TBitmap& bitmap, std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
+                     const TLineStyle& style, std::uint32_t& phase) {
+  const bool wide = style.Width > 1;
+  const bool usual = wide ? style.Width == 2 : style.Style == TPenStyle::psSolid || style.Style == TPenStyle::psDot;
+  // The 2-pixel pen covers its centre and the pixels right of and below it.
+  const std::int32_t right = bitmap.Width() - (wide ? 1 : 0), bottom = bitmap.Height() - (wide ? 1 : 0);
+  if (!usual || x0 < 0 || y0 < 0 || x1 < 0 || y1 < 0 || x0 >= right || x1 >= right || y0 >= bottom ||
+      y1 >= bottom) {
+    DrawLineAnywhere(bitmap, x0, y0, x1, y1, style, phase);
+    return;
+  }
+  // Both ends inside: every difference and offset below fits easily in 64 bits.
+  const std::int64_t dx = std::int64_t(x1) - x0, dy = std::int64_t(y1) - y0;
+  const std::int64_t adx = dx < 0 ? -dx : dx, ady = dy < 0 ? -dy : dy;
+  const bool xMajor = adx >= ady;
+  const std::int64_t dM = xMajor ? adx : ady, dN = xMajor ? ady : adx;
+  const std::ptrdiff_t stride = bitmap.Width();
+  const std::ptrdiff_t stepX = dx < 0 ? -1 : 1, stepY = dy < 0 ? -stride : stride;
+  const std::ptrdiff_t majorStep = xMajor ? stepX : stepY, minorStep = xMajor ? stepY : stepX;
+  TColor* const pixels = bitmap.Row(0);
+  std::ptrdiff_t at = y0 * stride + x0;
+  // r - dM is 2·dM times the fractional part of the minor offset, less one half.
+  std::int64_t r = dM;
+  const std::int64_t twoM = 2 * dM, twoN = 2 * dN;
+  auto next = [&] {
+    at += majorStep;
+    r += twoN;
+    if (r >= twoM) {
+      r -= twoM;
+      at += minorStep;
+    }
+  };
+  const TColor c = style.Color;
+  if (wide) {
+    for (std::int64_t i = 0; i <= dM; ++i, next()) {
+      pixels[at] = c;
+      pixels[at + 1] = c;
+      pixels[at + stride] = c;
+      pixels[at + stride + 1] = c;
+    }
+    return;
+  }
+  const std::uint32_t startPhase = phase;
+  phase += static_cast<std::uint32_t>(dM);
+  if (style.Style == TPenStyle::psSolid) {
+    for (std::int64_t i = 0; i < dM; ++i, next()) pixels[at] = c;
+    return;
+  }
+  // Dotted: one pixel on, one off, on where the pattern position is even.
+  const TColor gap = style.GapColor;
+  std::uint32_t odd = startPhase & 1u;
+  if (style.FillGaps) {
+    for (std::int64_t i = 0; i < dM; ++i, next(), odd ^= 1u) pixels[at] = odd ? gap : c;
+  } else {
+    for (std::int64_t i = 0; i < dM; ++i, next(), odd ^= 1u)
+      if (!odd) pixels[at] = c;
+  }
+}
 
 }  // namespace zarn

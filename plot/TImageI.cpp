@@ -32,6 +32,12 @@ namespace {
 // While the product and the sum stay below 2^24, the same sum in double precision is within 1e-8
 // of that value, so wherever it is not within 1e-6 of a half-integer it rounds to the same integer;
 // only the rest (ties, far points, NaN) takes the extended path.
+// Out of line, so that the quick path holds nothing on the x87 stack.
+[[gnu::noinline]] std::int32_t PixelCoordinateExtended(std::int32_t origin, int sign, std::uint16_t dots, double value) {
+  const Extended exact = static_cast<Extended>(dots) * value;
+  return ToPixel(ToDouble(sign > 0 ? origin + exact : origin - exact));
+}
+
 std::int32_t PixelCoordinate(std::int32_t origin, int sign, std::uint16_t dots, double value) {
   constexpr double kQuickRange = 16777216.0;  // 2^24
   const double product = dots * value;
@@ -40,8 +46,7 @@ std::int32_t PixelCoordinate(std::int32_t origin, int sign, std::uint16_t dots, 
     const std::int32_t nearest = RoundToInt32(quick);
     if (std::fabs(quick - nearest) < 0.5 - 1e-6) return nearest;
   }
-  const Extended exact = static_cast<Extended>(dots) * value;
-  return ToPixel(ToDouble(sign > 0 ? origin + exact : origin - exact));
+  return PixelCoordinateExtended(origin, sign, dots, value);
 }
 
 }  // namespace

@@ -33,6 +33,20 @@ void RotateAndShift(double sx, double sy, double c, double s, double ox, double 
 
 double Unchecked(Extended v) { return static_cast<double>(v); }
 
+// The paths off the application's way are kept out of line, so that the usual path compiles to two
+// extended products and a few double operations, with nothing held on the x87 stack for later.
+[[gnu::noinline]] void RotateAndShiftUnchecked(double sx, double sy, double c, double s, double ox, double oy,
+                                               double& tx, double& ty) {
+  RotateAndShift(sx, sy, c, s, ox, oy, Unchecked, tx, ty);
+}
+
+[[gnu::noinline]] void TransformChecked(double x, double y, double scaleX, double scaleY, double c, double s,
+                                        double ox, double oy, double& tx, double& ty) {
+  const double csx = ToDouble(static_cast<Extended>(x) * scaleX);
+  const double csy = ToDouble(static_cast<Extended>(y) * scaleY);
+  RotateAndShift(csx, csy, c, s, ox, oy, ToDouble, tx, ty);
+}
+
 }  // namespace
 
 void TImageII::Transform(double x, double y, double& tx, double& ty) const {
@@ -47,12 +61,10 @@ void TImageII::Transform(double x, double y, double& tx, double& ty) const {
     tx = (sx * FRotCos - sy * FRotSin) + FOffsetX;
     ty = (sx * FRotSin + sy * FRotCos) + FOffsetY;
   } else {
-    RotateAndShift(sx, sy, FRotCos, FRotSin, FOffsetX, FOffsetY, Unchecked, tx, ty);
+    RotateAndShiftUnchecked(sx, sy, FRotCos, FRotSin, FOffsetX, FOffsetY, tx, ty);
   }
   if (!std::isfinite(tx) || !std::isfinite(ty)) [[unlikely]] {
-    const double csx = ToDouble(static_cast<Extended>(x) * FScaleX);
-    const double csy = ToDouble(static_cast<Extended>(y) * FScaleY);
-    RotateAndShift(csx, csy, FRotCos, FRotSin, FOffsetX, FOffsetY, ToDouble, tx, ty);
+    TransformChecked(x, y, FScaleX, FScaleY, FRotCos, FRotSin, FOffsetX, FOffsetY, tx, ty);
   }
 }
 

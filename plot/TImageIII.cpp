@@ -9,7 +9,9 @@ namespace zarn {
 namespace {
 
 constexpr double kIdentity[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
-constexpr double kDegenerate = 1e-10;
+// The real number 1e-10 to a 64-bit significand, written exactly: it lies below the double nearest
+// 1e-10, so a length that is exactly that double passes the guards.
+constexpr Extended kDegenerate = ExactExtended(0xd.be6fecebdedd5bfp-37L);
 constexpr double kUnboundedRatio = 1e20;
 
 Extended Dot(const double (&row)[3], double x, double y, double z) {

@@ -47,7 +47,7 @@ class TImageIII : public TImageII {
   void InitView();
   void BuildMatrix();
   void RotateRows(int p, int q, double a, double b);
-  void ProjectExtended(double x, double y, double z, double& u, double& v) const;
+  [[gnu::noinline]] void ProjectExtended(double x, double y, double z, double& u, double& v) const;
   void UpdateProjection();
   // Runs `change`; if it raises, every field of the view is put back as it was.
   template <class F>

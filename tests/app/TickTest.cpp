@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
+#include "platform/FloatMath.h"
 #include "tests/app/GlobeFixture.h"
 
 namespace zarn {
@@ -20,6 +22,62 @@ TEST(ViewOf, WorkedViewVectorsToTheLastBit) {
     EXPECT_EQ(v.Y, c.y) << c.lon << "," << c.lat;
     EXPECT_EQ(v.Z, c.z) << c.lon << "," << c.lat;
     EXPECT_EQ(v.UpZ, c.upZ);
+  }
+}
+
+// The radians of a whole number of degrees, worked out in integers: π/180 as the decimal
+// 0.0174532925199432957692 rounded to a 64-bit significand, the exact product with the degrees
+// rounded to a 64-bit significand, then to a double's 53 bits, each time to nearest, ties to even.
+double ExactRadians(int degrees) {
+  using u128 = unsigned __int128;
+  // Rounds v to `bits` significant bits; the exponent of the dropped bits is added to `scale`.
+  auto round = [](u128 v, int bits, int& scale) {
+    int length = 0;
+    for (u128 t = v; t != 0; t >>= 1) ++length;
+    if (length <= bits) return v;
+    const int drop = length - bits;
+    const u128 kept = v >> drop, rest = v & ((u128(1) << drop) - 1), half = u128(1) << (drop - 1);
+    const bool up = rest > half || (rest == half && (kept & 1) != 0);
+    scale += drop;
+    return kept + (up ? 1 : 0);  // a carry to bits + 1 bits leaves a power of two: still exact
+  };
+  // π/180 = N / 10^22 = m · 2^-69 with m of 64 bits: the quotient by long division, then rounded.
+  const u128 n = (u128(17453292519943295ULL) * 10000) + 7692, d = u128(10000000000ULL) * 1000000000000ULL;
+  u128 quotient = 0, remainder = n;
+  for (int i = 0; i < 69; ++i) {
+    remainder <<= 1;
+    quotient = (quotient << 1) | (remainder >= d ? 1 : 0);
+    if (remainder >= d) remainder -= d;
+  }
+  const bool up = 2 * remainder > d || (2 * remainder == d && (quotient & 1) != 0);
+  int scale = -69;
+  const u128 m = round(quotient + (up ? 1 : 0), 64, scale);
+  const u128 product = m * static_cast<u128>(degrees < 0 ? -degrees : degrees);
+  const u128 extended = round(product, 64, scale);
+  const u128 mantissa = round(extended, 53, scale);
+  const double magnitude = std::ldexp(static_cast<double>(static_cast<std::uint64_t>(mantissa)), scale);
+  return degrees < 0 ? -magnitude : magnitude;
+}
+
+// Every angle that the tick turns into radians, longitudes -89 to 539 and latitudes -89 to 90 and
+// 270 to 359, against the exact radians: the view vector is their extended sine and cosine,
+// rounded to double.
+TEST(ViewOf, RadiansAreTheExtendedProductRoundedToDouble) {
+  ASSERT_EQ(ExactRadians(180), 3.141592653589793);
+  ASSERT_EQ(ExactRadians(-90), -1.5707963267948966);
+  ASSERT_EQ(ExactRadians(1), 0.017453292519943295);
+  // The platform's extended sine and cosine, of the exact radians.
+  auto cosOf = [](int n) { return ToDouble(Cos(static_cast<Extended>(ExactRadians(n)))); };
+  auto sinOf = [](int n) { return ToDouble(Sin(static_cast<Extended>(ExactRadians(n)))); };
+  for (int n = -89; n <= 539; ++n) {
+    const TView v = ViewOf(n, 0);
+    EXPECT_EQ(v.X, cosOf(n)) << "longitude " << n;
+    EXPECT_EQ(v.Y, sinOf(n)) << "longitude " << n;
+  }
+  for (int n = -89; n <= 359; n = n == 90 ? 270 : n + 1) {
+    const TView v = ViewOf(0, n);
+    EXPECT_EQ(v.X, cosOf(n)) << "latitude " << n;
+    EXPECT_EQ(v.Z, sinOf(n)) << "latitude " << n;
   }
 }
 

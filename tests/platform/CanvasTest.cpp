@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "platform/Image.h"
@@ -155,6 +156,83 @@ TEST(Canvas, AClearReportsTheTilesItRepaints) {
         }
         if (reported) ASSERT_TRUE(drawn.TileSet(px / 16, py / 16)) << round << ": " << px << "," << py;
       }
+  }
+}
+
+// Each primitive alone on a picture that was last filled whole: every pixel that it changes lies in
+// the area that it reports, and the next fill of the whole picture with the same colour, which only
+// refills what was drawn since, leaves every pixel as a real fill of every pixel would.
+TEST(Canvas, ChangedAreaCoversEveryChangedPixelAndTheRefillRestoresThem) {
+  constexpr std::int32_t kMax = 2147483647, kMin = -2147483647 - 1;
+  struct Step {
+    enum { Fill, Pixel, Line } kind;
+    std::int32_t x0, y0, x1, y1;
+    std::int32_t width = 1;
+    TPenStyle style = TPenStyle::psSolid;
+    TBrushStyle brush = TBrushStyle::bsSolid;
+  };
+  const struct { const char* name; Step step; } cases[] = {
+      {"fill inside", {Step::Fill, 3, 4, 10, 9}},
+      {"fill over the edges", {Step::Fill, -5, 20, 100, 100}},
+      {"fill of one pixel in the corner", {Step::Fill, 39, 29, 40, 30}},
+      {"pixel inside", {Step::Pixel, 17, 11, 0, 0}},
+      {"pixel in the far corner", {Step::Pixel, 39, 29, 0, 0}},
+      {"pixel outside", {Step::Pixel, 40, 3, 0, 0}},
+      {"line 1 px", {Step::Line, 2, 3, 30, 20}},
+      {"line 1 px steep, backwards", {Step::Line, 30, 28, 27, 1}},
+      {"line 2 px", {Step::Line, 2, 3, 30, 20, 2}},
+      {"line 2 px on the right edge", {Step::Line, 39, 1, 39, 28, 2}},
+      {"line 4 px", {Step::Line, 5, 5, 25, 12, 4}},
+      {"line 4 px to the far corner", {Step::Line, 30, 20, 39, 29, 4}},
+      {"line 4 px, one point", {Step::Line, 20, 15, 20, 15, 4}},
+      {"line 4 px upwards", {Step::Line, 20, 25, 14, 2, 4}},
+      {"dotted, solid brush", {Step::Line, 1, 28, 38, 2, 1, TPenStyle::psDot}},
+      {"dotted, clear brush", {Step::Line, 1, 28, 38, 2, 1, TPenStyle::psDot, TBrushStyle::bsClear}},
+      {"clipped from the 32-bit limits", {Step::Line, kMin, kMin, kMax, kMax}},
+      {"clipped 4 px across a corner", {Step::Line, -10, 15, kMax, kMax, 4}},
+      {"clipped 2 px along the bottom", {Step::Line, kMin, 29, kMax, 29, 2}},
+  };
+  constexpr std::int32_t W = 40, H = 30;
+  for (const auto& c : cases) {
+    TBitmap b(W, H);
+    TCanvas canvas(b);
+    canvas.Brush.Color = clBlack;
+    canvas.FillRect(canvas.ClipRect());
+    const std::vector<TColor> before = b.Pixels();
+    TCanvasRecorder recorder(canvas);
+    const Step& s = c.step;
+    canvas.Pen = {clOlive, s.style, s.width};
+    canvas.Brush = {clBlue, s.brush};
+    switch (s.kind) {
+      case Step::Fill: canvas.FillRect({s.x0, s.y0, s.x1, s.y1}); break;
+      case Step::Pixel: canvas.SetPixel(s.x0, s.y0, clNavy); break;
+      case Step::Line: canvas.MoveTo(s.x0, s.y0); canvas.LineTo(s.x1, s.y1); break;
+    }
+    ASSERT_LE(recorder.calls, 1) << c.name << ": one call, one report";
+    const std::vector<TRect> changed = recorder.areas;
+    int differing = 0;
+    for (std::int32_t y = 0; y < H; ++y)
+      for (std::int32_t x = 0; x < W; ++x) {
+        if (b.Pixel(x, y) == before[y * W + x]) continue;
+        ++differing;
+        const bool inside = std::any_of(changed.begin(), changed.end(), [&](const TRect& r) {
+          return x >= r.Left && x < r.Right && y >= r.Top && y < r.Bottom;
+        });
+        EXPECT_TRUE(inside) << c.name << ": pixel (" << x << ", " << y << ") changed outside the reported area";
+        if (!inside) {
+          y = H;  // the first such pixel names the fault
+          break;
+        }
+      }
+    EXPECT_EQ(differing == 0, std::string(c.name) == "pixel outside") << c.name << ": changed " << differing;
+    canvas.Brush = {clBlack, TBrushStyle::bsSolid};
+    canvas.FillRect(canvas.ClipRect());
+    for (std::int32_t i = 0; i < W * H; ++i) {
+      if (b.Pixels()[i] != clBlack) {
+        ADD_FAILURE() << c.name << ": pixel (" << i % W << ", " << i / W << ") survived the refill";
+        break;
+      }
+    }
   }
 }
 

@@ -50,6 +50,8 @@ TEST(View, FramesForDirectionsAndUpVectors) {
       {"minus x, zero up", {-1, 0, 0}, {0, 0, 0}, {{0, 0, 1}, {0, 1, 0}, {-1, 0, 0}}},
       {"scaled direction and up", {0, 0, 5}, {0, 7, 0}, {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}},
       {"reversed up turns the picture", {1, 0, 0}, {0, 0, -1}, {{0, -1, 0}, {0, 0, -1}, {1, 0, 0}}},
+      // The double nearest 1e-10 lies above the real 1e-10 that the guard compares with: step 6 runs.
+      {"up off the direction by the double 1e-10", {0, 0, 1}, {1e-10, 0, 1}, {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}}},
   };
   for (const auto& c : cases) {
     TDruxImage image(nullptr);
@@ -133,6 +135,49 @@ TEST(View, ZeroDirectionRaisesAndChangesNothing) {
   EXPECT_EQ(image.Direction(), direction);
   EXPECT_EQ(std::memcmp(before, image.Matrix(), sizeof before), 0);
   EXPECT_EQ(std::memcmp(projection, image.Projection(), sizeof projection), 0);
+}
+
+// A setter that raises leaves every field of the view as it was, bit for bit, whichever step of the
+// rebuild fails.
+TEST(View, FailingSetterChangesNothing) {
+  struct Fields {
+    double matrix[3][3], projection[3][2];
+    T3D center, viewPoint, cam, direction, up;
+  };
+  auto fields = [](const TImageIII& image) {
+    Fields f;
+    std::memcpy(f.matrix, image.Matrix(), sizeof f.matrix);
+    std::memcpy(f.projection, image.Projection(), sizeof f.projection);
+    f.center = image.Center();
+    f.viewPoint = image.ViewPoint();
+    f.cam = image.ViewPointCam();
+    f.direction = image.Direction();
+    f.up = image.Up();
+    return f;
+  };
+  const struct {
+    const char* name;
+    void (*setUp)(TImageIII&);
+    void (*fail)(TImageIII&);
+  } cases[] = {
+      {"up vector whose length overflows", [](TImageIII& i) { i.SetDirection(1, 2, 3); },
+       [](TImageIII& i) { i.SetUpVector(1.7e308, 1.7e308, 0); }},
+      {"view point too far from the centre", [](TImageIII& i) { i.SetCenter(-1.7e308, 0, 0); },
+       [](TImageIII& i) { i.SetViewPoint(1.7e308, 0, 0); }},
+      {"centre too far from the view point", [](TImageIII& i) { i.SetViewPoint(1.7e308, 0, 0); },
+       [](TImageIII& i) { i.SetCenter(-1.7e308, 0, 0); }},
+  };
+  for (const auto& c : cases) {
+    TDruxImage image(nullptr);
+    image.SetUpVector(0, 0, 1);
+    c.setUp(image);
+    const Fields before = fields(image);
+    EXPECT_THROW(c.fail(image), EMathError) << c.name;
+    const Fields after = fields(image);
+    EXPECT_EQ(std::memcmp(&before, &after, sizeof before), 0) << c.name;
+    EXPECT_EQ(after.up, before.up) << c.name;
+    EXPECT_EQ(after.direction, before.direction) << c.name;
+  }
 }
 
 TEST(View, ViewPointInThePictureGivesTheUnboundedRatio) {
