@@ -2,7 +2,8 @@
 # Installs what is missing, builds everything and runs every test: the unit tests, the soak, the
 # real window under Xvfb (tests/e2e), a short benchmark run, the Debian package built, installed,
 # used and removed (tests/package, needs root), the unit tests again built with
-# AddressSanitizer and UndefinedBehaviorSanitizer, and a bounded fuzzing run of the plotting
+# AddressSanitizer and UndefinedBehaviorSanitizer, everything built with clang (all builds treat
+# warnings as errors), a bounded fuzzing run of the plotting
 # component (FUZZ_SECONDS, 60 by default), and the web page: the unit tests built for WebAssembly
 # under node and the page in headless chromium.
 set -euo pipefail
@@ -10,7 +11,7 @@ cd "$(dirname "$0")/.."
 scripts/deps.sh
 
 jobs=$(nproc)
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DZARN_WERROR=ON >/dev/null
 cmake --build build -j "$jobs"
 (cd build && ctest --output-on-failure -j "$jobs")
 
@@ -21,12 +22,16 @@ echo "== the Debian package, installed and removed (tests/package, about 2 minut
 timeout 900 tests/package/test_package.sh build
 
 echo "== sanitizers"
-cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZARN_SANITIZE=ON -DZARN_WINDOW=OFF -DZARN_BENCH=OFF >/dev/null
+cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZARN_WERROR=ON -DZARN_SANITIZE=ON -DZARN_WINDOW=OFF -DZARN_BENCH=OFF >/dev/null
 cmake --build build-sanitize -j "$jobs"
 (cd build-sanitize && ctest --output-on-failure -j "$jobs" -LE soak)
 
+echo "== everything built with clang as well, warnings as errors"
+CXX=clang++ cmake -S . -B build-clang -G Ninja -DCMAKE_BUILD_TYPE=Release -DZARN_WERROR=ON >/dev/null
+cmake --build build-clang -j "$jobs"
+
 echo "== fuzzing the plotting component (${FUZZ_SECONDS:-60} s)"
-CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZARN_FUZZ=ON \
+CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZARN_WERROR=ON -DZARN_FUZZ=ON \
   -DZARN_WINDOW=OFF -DZARN_BENCH=OFF -DZARN_TESTS=OFF >/dev/null
 cmake --build build-fuzz --target plot_fuzz
 mkdir -p build-fuzz/corpus

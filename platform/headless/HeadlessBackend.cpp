@@ -6,7 +6,7 @@ namespace zarn {
 
 TWindowId THeadlessBackend::CreateWindow(const TWindowSettings& settings, std::int32_t& clientWidth,
                                          std::int32_t& clientHeight) {
-  windows_.push_back(Window{settings});
+  windows_.emplace_back().settings = settings;
   const bool framed = frame_.left || frame_.right || frame_.top || frame_.bottom;
   clientWidth = framed ? settings.width - frame_.left - frame_.right : settings.designClientWidth;
   clientHeight = framed ? settings.height - frame_.top - frame_.bottom : settings.designClientHeight;

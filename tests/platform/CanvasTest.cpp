@@ -145,7 +145,7 @@ TEST(Canvas, AClearReportsTheTilesItRepaints) {
     TCanvasRecorder clear(c);
     c.FillRect(c.ClipRect());
     ASSERT_LE(clear.calls, 1);
-    for (std::int32_t py = 0; py < b.Height(); ++py)
+    for (std::int32_t py = 0; py < b.Height(); ++py) {
       for (std::int32_t px = 0; px < b.Width(); ++px) {
         ASSERT_EQ(b.Pixel(px, py), clBlack) << round;
         const bool reported = std::any_of(clear.areas.begin(), clear.areas.end(), [&](const TRect& r) {
@@ -154,8 +154,11 @@ TEST(Canvas, AClearReportsTheTilesItRepaints) {
         if (before[static_cast<std::size_t>(py) * b.Width() + px] != clBlack) {
           ASSERT_TRUE(reported) << round << ": " << px << "," << py;
         }
-        if (reported) ASSERT_TRUE(drawn.TileSet(px / 16, py / 16)) << round << ": " << px << "," << py;
+        if (reported) {
+          ASSERT_TRUE(drawn.TileSet(px / 16, py / 16)) << round << ": " << px << "," << py;
+        }
       }
+    }
   }
 }
 

@@ -53,9 +53,9 @@ TEST(WriteErrors, SayWhichFileAndWhy) {
     cases.push_back({(dir / "locked" / "x").string(), "Permission denied"});
   }
   for (const Case& c : cases) {
-    for (const auto& [kind, write] : {std::pair<const char*, void (*)(const std::string&)>{"png", Png}, {"gif", Gif}}) {
-      const std::string error = ErrorOf([&] { write(c.path); });
-      EXPECT_EQ(error, "cannot write " + c.path + ": " + c.reason) << kind;
+    for (const auto& writer : {std::pair<const char*, void (*)(const std::string&)>{"png", Png}, {"gif", Gif}}) {
+      const std::string error = ErrorOf([&] { writer.second(c.path); });
+      EXPECT_EQ(error, "cannot write " + c.path + ": " + c.reason) << writer.first;
     }
   }
   std::filesystem::permissions(dir, std::filesystem::perms::owner_all);

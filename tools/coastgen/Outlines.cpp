@@ -59,7 +59,7 @@ std::vector<Placed> Between(const Ring& src, std::size_t a, std::size_t b, const
 
 class Assembler {
  public:
-  Assembler(const Recipe& r, const Ring& src, int ringPoints) : r_(r), f_{r}, src_(src), m_(ringPoints) {}
+  Assembler(const Recipe& r, const Ring& src) : r_(r), f_{r}, src_(src) {}
 
   // Anchors by outline position; each has a source position unless it is only next to anchors.
   std::map<int, Placed> anchors;
@@ -126,7 +126,6 @@ class Assembler {
   const Recipe& r_;
   Frame f_;
   const Ring& src_;
-  int m_;
 };
 
 }  // namespace
@@ -161,7 +160,7 @@ Outline BuildOutline(const Recipe& r, const std::vector<Ring>& land, const std::
   const Frame f{r};
 
   auto makeAssembler = [&](const Ring& source) {
-    Assembler a(r, source, ringPoints);
+    Assembler a(r, source);
     a.anchors[0] = {r.first, 0};
     a.anchors[ringPoints - 1] = {r.first, source.size()};
     for (const Anchor& fixed : r.fixed) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tools/coastgen/Geo.h"
@@ -15,18 +16,32 @@ struct Anchor {
 };
 
 struct Recipe {
+  Recipe(std::string name, int points, double latMin, double latMax, double lonMin, double lonMax, LatLon first,
+         LatLon seed, std::vector<LatLon> extraLand = {}, std::vector<LatLon> bridges = {}, int closingCopies = 1)
+      : name(std::move(name)),
+        points(points),
+        latMin(latMin),
+        latMax(latMax),
+        lonMin(lonMin),
+        lonMax(lonMax),
+        first(first),
+        seed(seed),
+        extraLand(std::move(extraLand)),
+        bridges(std::move(bridges)),
+        closingCopies(closingCopies) {}
+
   std::string name;
-  int points;  // point records, closing repeats included
+  int points;                             // point records, closing repeats included
   double latMin, latMax, lonMin, lonMax;  // lonMax may pass 180 (outline 7 reaches -170 as 190)
   LatLon first;
-  LatLon seed;  // a point inside the outline's main land mass
-  std::vector<LatLon> extraLand;  // a point inside each further land mass joined to the outline
-  std::vector<LatLon> bridges;    // the corner at which each further land mass is joined
-  int closingCopies = 1;          // how many times the first point is repeated at the end
-  int doubledCorner = -1;         // a corner stored twice in a row
-  std::vector<Anchor> fixed;      // points given exactly
-  std::vector<int> onMeridian90W; // points that lie on longitude -90, where the coast crosses it
-  int copyOf = -1;                // the outline repeats an earlier one (0-based)
+  LatLon seed;                     // a point inside the outline's main land mass
+  std::vector<LatLon> extraLand;   // a point inside each further land mass joined to the outline
+  std::vector<LatLon> bridges;     // the corner at which each further land mass is joined
+  int closingCopies = 1;           // how many times the first point is repeated at the end
+  int doubledCorner = -1;          // a corner stored twice in a row
+  std::vector<Anchor> fixed;       // points given exactly
+  std::vector<int> onMeridian90W;  // points that lie on longitude -90, where the coast crosses it
+  int copyOf = -1;                 // the outline repeats an earlier one (0-based)
 };
 
 const std::vector<Recipe>& Recipes();

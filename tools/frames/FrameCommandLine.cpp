@@ -45,18 +45,23 @@ TFrameCommand ParseFrameCommandLine(const std::vector<std::string>& args) {
     const bool takesValue = arg == "--ticks" || arg == "--save" || arg == "--save-each" || arg == "--gif";
     if (takesValue && i + 1 >= args.size()) throw TUsageError(arg + " needs a value");
     if (arg == "--ticks") {
-      TFrameStep step{.kind = TFrameStep::Kind::Ticks, .ticks = ParseCount(args[++i], arg, kMaxTicks)};
-      if (!gif.empty() && step.ticks == 0) throw TUsageError("--gif " + gif + " is followed by --ticks 0: a GIF needs at least one frame");
+      TFrameStep step;
+      step.kind = TFrameStep::Kind::Ticks;
+      step.ticks = ParseCount(args[++i], arg, kMaxTicks);
+      if (!gif.empty() && step.ticks == 0)
+        throw TUsageError("--gif " + gif + " is followed by --ticks 0: a GIF needs at least one frame");
       step.saveEach = std::move(saveEach);
       step.gif = std::move(gif);
       saveEach.reset();
       gif.clear();
       command.steps.push_back(std::move(step));
     } else if (arg == "--click") {
-      command.steps.push_back({.kind = TFrameStep::Kind::Click});
+      command.steps.emplace_back().kind = TFrameStep::Kind::Click;
     } else if (arg == "--save") {
       if (args[++i].empty()) throw TUsageError("--save needs a file name");
-      command.steps.push_back({.kind = TFrameStep::Kind::Save, .path = args[i]});
+      TFrameStep& step = command.steps.emplace_back();
+      step.kind = TFrameStep::Kind::Save;
+      step.path = args[i];
     } else if (arg == "--save-each") {
       if (saveEach) throw TUsageError("--save-each is given twice before the same --ticks");
       saveEach = TFramePattern::Parse(args[++i]);
