@@ -25,27 +25,6 @@ def is_blue(rgb):
     return b >= 240 and r <= 16 and g <= 16
 
 
-class DepthDisplay(Display):
-    """Display's Xvfb at another colour depth."""
-
-    def __init__(self, depth):
-        import tempfile
-        self.tmp = tempfile.mkdtemp(prefix="zarn-measure-")
-        self.log = open(os.path.join(self.tmp, "xvfb.log"), "w")
-        read_fd, write_fd = os.pipe()
-        self.xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", f"1280x1024x{depth}", "-nolisten", "tcp",
-             "-noreset"], pass_fds=(write_fd,), stdout=self.log, stderr=self.log)
-        os.close(write_fd)
-        with os.fdopen(read_fd) as f:
-            number = f.readline().strip()
-        if not number:
-            raise RuntimeError("Xvfb did not start")
-        self.name = ":" + number
-        self.env = dict(os.environ, DISPLAY=self.name)
-        self.wm = None
-
-
 def cpu_seconds(pid):
     """Time the process has spent on a CPU, to the nanosecond (utime + stime in /proc/PID/stat
     count 10 ms clock ticks: too coarse for a program that runs 0.5 ms every 50 ms)."""
@@ -79,7 +58,7 @@ def main():
     parser.add_argument("--depth", type=int, default=24)
     args = parser.parse_args()
     program = os.path.abspath(args.program)
-    display = DepthDisplay(args.depth)
+    display = Display(screens=((1280, 1024, args.depth),))
     try:
         xvfb = display.xvfb.pid
         (idle,), idle_span = cpu_over([xvfb], min(args.seconds, 5.0))
