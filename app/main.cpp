@@ -5,10 +5,9 @@
 #include <vector>
 
 #include "app/CommandLine.h"
-#include "app/Earthu.h"
+#include "app/StartUp.h"
 #include "platform/Application.h"
 #include "platform/sdl/SdlBackend.h"
-#include "plot/PlotClasses.h"
 
 int main(int argc, char** argv) {
   using namespace zarn;
@@ -20,12 +19,9 @@ int main(int argc, char** argv) {
     return std::fflush(stdout) == 0 ? answer.status : 1;
   }
   try {
-    RegisterPlotClasses();
     TSdlBackend backend;
     TApplication application(backend);
-    Application->Initialize();
-    Application->Title = "Zarn";
-    Application->CreateForm(Form1);
+    StartUp(application);
     Application->Run();
     return 0;
   } catch (const ENoDisplay& e) {

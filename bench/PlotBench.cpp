@@ -12,7 +12,7 @@
 #include "platform/Application.h"
 #include "platform/headless/BitmapPaintSession.h"
 #include "platform/headless/HeadlessBackend.h"
-#include "plot/PlotClasses.h"
+#include "app/StartUp.h"
 #include "plot/TDruxImage.h"
 
 namespace zarn {
@@ -88,10 +88,9 @@ using Clock = ThreadCpuClock;
 // pixel, and the canvas's own clear of the whole picture (each clear changes the colour, so neither
 // can skip pixels).
 void BM_FrameAgainstClear(benchmark::State& state) {
-  RegisterPlotClasses();
   THeadlessBackend backend;
   TApplication app(backend);
-  app.CreateForm(Form1);
+  StartUp(app);
   app.RunFor(50);
   TDruxImage& image = *Form1->DruxImage1;
   std::vector<TView> views;

@@ -4,21 +4,16 @@
 #include <cstdio>
 #include <exception>
 
-#include "app/Earthu.h"
+#include "app/StartUp.h"
 #include "platform/Application.h"
 #include "platform/web/WebBackend.h"
-#include "plot/PlotClasses.h"
 
 int main() {
   using namespace zarn;
   try {
-    RegisterPlotClasses();
     // Never destroyed: the page keeps them, and their picture, after main has returned.
     auto* backend = new TWebBackend("globe");
-    new TApplication(*backend);
-    Application->Initialize();
-    Application->Title = "Zarn";
-    Application->CreateForm(Form1);
+    StartUp(*new TApplication(*backend));
     Application->Run();
     return 0;
   } catch (const std::exception& e) {

@@ -6,17 +6,14 @@
 #include "app/Earthu.h"
 #include "platform/Application.h"
 #include "platform/headless/HeadlessBackend.h"
-#include "plot/PlotClasses.h"
+#include "app/StartUp.h"
 
 namespace zarn {
 
 class GlobeTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    RegisterPlotClasses();
-    app.Initialize();
-    app.Title = "Zarn";  // as the program sets it
-    app.CreateForm(Form1);
+    StartUp(app);
   }
   void TearDown() override { Form1 = nullptr; }
 

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "app/Earthu.h"
+#include "app/StartUp.h"
 #include "platform/Application.h"
 #include "platform/headless/HeadlessBackend.h"
-#include "plot/PlotClasses.h"
 #include "tools/frames/FrameCommandLine.h"
 #include "tools/frames/GifWriter.h"
 #include "tools/frames/PngWriter.h"
@@ -27,12 +27,9 @@ constexpr int kGifDelayCs = 5;  // one tick, 50 ms
 
 int Run(const zarn::TFrameCommand& command) {
   using namespace zarn;
-  RegisterPlotClasses();
   THeadlessBackend backend;
   TApplication application(backend);
-  Application->Initialize();
-  Application->Title = "Zarn";
-  Application->CreateForm(Form1);
+  StartUp(application);
   Application->RunFor(0);  // shows the form: the window colour until the first tick
   auto shown = [&]() -> const TBitmap& { return *backend.WindowAt(Form1->Window()).shown; };
   int frame = 0;

@@ -10,9 +10,9 @@
 #include <string>
 
 #include "app/Earthu.h"
+#include "app/StartUp.h"
 #include "platform/Application.h"
 #include "platform/headless/HeadlessBackend.h"
-#include "plot/PlotClasses.h"
 #include "tools/frames/FrameCommandLine.h"
 #include "tools/frames/PngWriter.h"
 
@@ -23,12 +23,9 @@ constexpr double kGlobeRadius = 10000;  // world units of the coastline table
 
 void WriteIcon(int size, const std::filesystem::path& file) {
   using namespace zarn;
-  RegisterPlotClasses();
   THeadlessBackend backend;
   TApplication application(backend);
-  Application->Initialize();
-  Application->Title = "Zarn";
-  Application->CreateForm(Form1);
+  StartUp(application);
   Application->RunFor(0);  // shows the window
   backend.Resize(size, size);
   Application->RunFor(0);  // the image control follows the client area before it first draws
