@@ -58,12 +58,18 @@ TQuitSignals::~TQuitSignals() {
 int TQuitSignals::Fd() const { return wakeRead; }
 
 bool TQuitSignals::Take() {
+  // The flag is set before the pipe is written: checking it costs no system call, and a request
+  // whose byte is still on its way leaves a byte that only Drain has to take.
+  if (quitRequested == 0) return false;
+  quitRequested = 0;
+  Drain();
+  return true;
+}
+
+void TQuitSignals::Drain() {
   char buffer[64];
   while (read(wakeRead, buffer, sizeof buffer) > 0) {
   }
-  const bool requested = quitRequested != 0;
-  quitRequested = 0;
-  return requested;
 }
 
 }  // namespace zarn

@@ -4,9 +4,11 @@
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_syswm.h>
+#include <X11/Xlib-xcb.h>
 #include <X11/Xlib.h>
 #include <X11/XKBlib.h>
 #include <X11/Xproto.h>
+#include <xcb/xcb.h>
 
 #include <unistd.h>
 #include <poll.h>
@@ -151,13 +153,11 @@ TWindowId TSdlBackend::CreateWindow(const TWindowSettings& s, std::int32_t& clie
 }
 
 void TSdlBackend::AttachX(SDL_Window* w, TWindowId id) {
-  // The surface is set up before the window is shown (SDL would otherwise re-create the window).
-  const bool surface = SDL_GetWindowSurface(w) != nullptr;
-  const std::string why = surface ? "" : SDL_GetError();
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   if (!x11_ || !SDL_GetWindowWMInfo(w, &info) || info.subsystem != SDL_SYSWM_X11) {
-    if (!surface) throw std::runtime_error("cannot show pictures in the window: " + why);
+    // The surface is set up before the window is shown (SDL would otherwise re-create the window).
+    if (!SDL_GetWindowSurface(w)) throw std::runtime_error(std::string("cannot show pictures in the window: ") + SDL_GetError());
     return;
   }
   Display* display = info.info.x11.display;
@@ -165,8 +165,9 @@ void TSdlBackend::AttachX(SDL_Window* w, TWindowId id) {
   // A held key then sends presses only, no releases between them: a repeat is not a fresh press.
   Bool supported = False;
   XkbSetDetectableAutoRepeat(display, True, &supported);
-  // Screens whose layout SDL's surface does not know (8-bit, 30-bit) are served with plain Xlib.
-  if (!surface) presenters_[id] = std::make_unique<TXPresenter>(display, info.info.x11.window);
+  // On X the picture is shown with Xlib, through shared memory where the server can read it: SDL's
+  // window surface would wait for the server after every frame, and serves fewer screens.
+  presenters_[id] = std::make_unique<TXPresenter>(display, info.info.x11.window);
 }
 
 bool TSdlBackend::FitToFrame(SDL_Window* w, const TWindowSettings& s) {
@@ -250,7 +251,7 @@ std::unique_ptr<TPaintSession> TSdlBackend::BeginPaint(TWindowId window, std::in
   const TRect all[] = {{0, 0, width, height}};
   std::unique_ptr<TSdlPaintSession> session =
       TSdlPaintSession::Begin(Find(window), width, height, failed ? std::span<const TRect>(all) : rects);
-  if (session) session->ReportPresentTo(&failed);
+  if (session) session->ReportFailureTo(&failed);
   return session;
 }
 
@@ -379,10 +380,15 @@ bool TSdlBackend::WaitEvent(std::int64_t deadlineMs, TWindowEvent& event) {
       if (SDL_WaitEventTimeout(&e, nap) && Translate(e, event)) return true;
       continue;
     }
-    XFlush(display);
+    // Sends what is queued without reading the connection, which XFlush also does.
+    xcb_flush(XGetXCBConnection(display));
     pollfd fds[2] = {{ConnectionNumber(display), POLLIN, 0}, {quitSignals_.Fd(), POLLIN, 0}};
     const int ready = poll(fds, 2, timeout);
     if (ready == 0 && NowMs() >= deadlineMs) return false;  // the time came and nothing else did
+    if (fds[1].revents != 0) {
+      if (TakeQuit(event)) return true;
+      quitSignals_.Drain();
+    }
     pump = ready < 0 || (fds[0].revents != 0);
   }
 }

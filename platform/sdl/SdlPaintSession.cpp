@@ -67,7 +67,7 @@ TSdlPaintSession::~TSdlPaintSession() {
   rects.reserve(Rects().size());
   for (const TRect& r : Rects()) rects.push_back({r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top});
   const bool ok = rects.empty() || SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size())) == 0;
-  if (presented_) *presented_ = ok;
+  if (failed_) *failed_ = !ok;
 }
 
 std::uint8_t* TSdlPaintSession::Row(std::int32_t y) const {

@@ -42,8 +42,9 @@ class TSdlPaintSession : public TPaintSession {
 
   TSdlPaintSession(SDL_Window* window, SDL_Surface* surface, const TPixelLayout& layout, std::int32_t width,
                    std::int32_t height, std::span<const TRect> rects);
-  // Where the outcome of presenting goes when the session ends: true if SDL took the rectangles.
-  void ReportPresentTo(bool* presented) { presented_ = presented; }
+  // Where the outcome of presenting goes when the session ends: true if SDL refused the
+  // rectangles, false if it took them.
+  void ReportFailureTo(bool* failed) { failed_ = failed; }
 
  protected:
   void FillClipped(const TRect& rect, TColor color) override;
@@ -55,7 +56,7 @@ class TSdlPaintSession : public TPaintSession {
   SDL_Window* window_;
   SDL_Surface* surface_;
   TPixelLayout layout_;
-  bool* presented_ = nullptr;
+  bool* failed_ = nullptr;
 };
 
 }  // namespace zarn

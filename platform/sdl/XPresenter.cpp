@@ -1,8 +1,14 @@
 #include "platform/sdl/XPresenter.h"
 
+#include <X11/Xlib-xcb.h>
 #include <X11/Xutil.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+#include <xcb/shm.h>
+#include <xcb/xcb.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <bit>
 #include <cstring>
 #include <stdexcept>
@@ -52,20 +58,31 @@ TXPresenter::TXPresenter(Display* display, Window window) : display_(display), w
     throw std::runtime_error("cannot show pictures on a screen of depth " + std::to_string(depth_) + " (" +
                              std::to_string(bits) + " bits per pixel)");
   }
-  // SDL itself refuses colour-mapped (palette) visuals before any window exists.
+  // Colour-mapped (palette) visuals are refused before any window exists.
   if (visual_->c_class != TrueColor && visual_->c_class != DirectColor) {
     throw std::runtime_error("cannot show pictures on a colour-mapped screen");
   }
   BuildChannelTables(attributes);
+  const bool direct = visual_->c_class == DirectColor;
+  if (bits == 8) {
+    rowKind_ = TRowKind::Table8;
+  } else if (bits == 16) {
+    rowKind_ = TRowKind::Table16;
+  } else if (!direct && visual_->red_mask == 0xFF && visual_->green_mask == 0xFF00 && visual_->blue_mask == 0xFF0000) {
+    rowKind_ = TRowKind::Same32;
+  } else if (!direct && visual_->red_mask == 0xFF0000 && visual_->green_mask == 0xFF00 && visual_->blue_mask == 0xFF) {
+    rowKind_ = TRowKind::SwapRedBlue32;  // the usual layout of a screen at depth 24
+  } else {
+    rowKind_ = TRowKind::Table32;
+  }
   gc_ = XCreateGC(display, window, 0, nullptr);
   if (!gc_) throw std::runtime_error("cannot create a graphics context for the window");
+  const xcb_query_extension_reply_t* shm = xcb_get_extension_data(XGetXCBConnection(display), &xcb_shm_id);
+  shareable_ = shm && shm->present;
 }
 
 TXPresenter::~TXPresenter() {
-  if (image_) {
-    image_->data = nullptr;  // the pixels are ours
-    XDestroyImage(image_);
-  }
+  DestroyImage();
   if (gc_) XFreeGC(display_, gc_);
 }
 
@@ -103,33 +120,18 @@ void TXPresenter::BuildChannelTables(const XWindowAttributes& attributes) {
   }
 }
 
-unsigned long TXPresenter::PixelOf(TColor c) const {
-  return red_[c & 0xFF] | green_[(c >> 8) & 0xFF] | blue_[(c >> 16) & 0xFF];
-}
-
-// Paints into the presenter's pixels in the visual's layout.
+// Paints into the presenter's pixels in the visual's layout and puts the rectangles on the window
+// when it ends.
 class TXPaintSession : public TPaintSession {
  public:
   TXPaintSession(TXPresenter& presenter, std::int32_t width, std::int32_t height, std::span<const TRect> rects)
       : TPaintSession(width, height, rects), presenter_(presenter) {}
-  ~TXPaintSession() override {
-    for (const TRect& rect : Rects()) presenter_.Put(rect);
-    presenter_.Flush();
-  }
+  ~TXPaintSession() override { presenter_.Put(Rects()); }
 
  protected:
-  void FillClipped(const TRect& rect, TColor color) override {
-    const unsigned long pixel = presenter_.PixelOf(color);
-    for (std::int32_t y = rect.Top; y < rect.Bottom; ++y) {
-      for (std::int32_t x = rect.Left; x < rect.Right; ++x) presenter_.Store(x, y, pixel);
-    }
-  }
+  void FillClipped(const TRect& rect, TColor color) override { presenter_.Fill(rect, color); }
   void CopyClipped(const TRect& rect, const TColor* pixels, std::ptrdiff_t pitch) override {
-    for (std::int32_t y = rect.Top; y < rect.Bottom; ++y, pixels += pitch) {
-      for (std::int32_t x = rect.Left; x < rect.Right; ++x) {
-        presenter_.Store(x, y, presenter_.PixelOf(pixels[x - rect.Left]));
-      }
-    }
+    presenter_.Copy(rect, pixels, pitch);
   }
 
  private:
@@ -141,44 +143,165 @@ std::unique_ptr<TPaintSession> TXPresenter::Begin(std::int32_t width, std::int32
   width = std::max(width, 0);
   height = std::max(height, 0);
   if (width == 0 || height == 0) return nullptr;
-  if (!image_ || image_->width != width || image_->height != height) {
-    if (image_) {
-      image_->data = nullptr;
-      XDestroyImage(image_);
-    }
-    image_ = XCreateImage(display_, visual_, static_cast<unsigned>(depth_), ZPixmap, 0, nullptr,
-                          static_cast<unsigned>(width), static_cast<unsigned>(height), 32, 0);
-    if (!image_) return nullptr;
-    // Written in this machine's byte order; Xlib swaps for a server of the other order.
-    image_->byte_order = std::endian::native == std::endian::little ? LSBFirst : MSBFirst;
-    pixels_.assign(static_cast<std::size_t>(image_->bytes_per_line) * height, 0);
-    image_->data = reinterpret_cast<char*>(pixels_.data());
+  if (!data_ || width_ != width || height_ != height) {
+    DestroyImage();
+    if (!CreateImage(width, height)) return nullptr;
   }
+  WaitForServer();
   return std::make_unique<TXPaintSession>(*this, width, height, rects);
 }
 
-void TXPresenter::Store(std::int32_t x, std::int32_t y, unsigned long pixel) {
-  std::uint8_t* row = pixels_.data() + static_cast<std::size_t>(y) * image_->bytes_per_line;
-  switch (bitsPerPixel_) {
-    case 8: row[x] = static_cast<std::uint8_t>(pixel); break;
-    case 16: {
-      const auto p = static_cast<std::uint16_t>(pixel);
-      std::memcpy(row + 2 * x, &p, 2);
-      break;
-    }
-    default: {
-      const auto p = static_cast<std::uint32_t>(pixel);
-      std::memcpy(row + 4 * static_cast<std::ptrdiff_t>(x), &p, 4);
-      break;
+bool TXPresenter::CreateImage(std::int32_t width, std::int32_t height) {
+  width_ = width;
+  height_ = height;
+  if (shareable_ && CreateSharedImage(width, height)) return true;
+  image_ = XCreateImage(display_, visual_, static_cast<unsigned>(depth_), ZPixmap, 0, nullptr,
+                        static_cast<unsigned>(width), static_cast<unsigned>(height), 32, 0);
+  if (!image_) return false;
+  // Written in this machine's byte order; Xlib swaps for a server of the other order.
+  image_->byte_order = std::endian::native == std::endian::little ? LSBFirst : MSBFirst;
+  pitch_ = image_->bytes_per_line;
+  pixels_.assign(static_cast<std::size_t>(pitch_) * height, 0);
+  image_->data = reinterpret_cast<char*>(pixels_.data());
+  data_ = pixels_.data();
+  return true;
+}
+
+bool TXPresenter::CreateSharedImage(std::int32_t width, std::int32_t height) {
+  // Rows as the server reads a picture of this depth: whole 32-bit units.
+  pitch_ = (static_cast<std::ptrdiff_t>(width) * bitsPerPixel_ + 31) / 32 * 4;
+  const int id = shmget(IPC_PRIVATE, static_cast<std::size_t>(pitch_) * height, IPC_CREAT | 0600);
+  if (id < 0) return false;
+  void* address = shmat(id, nullptr, 0);
+  if (address == reinterpret_cast<void*>(-1)) {
+    shmctl(id, IPC_RMID, nullptr);
+    return false;
+  }
+  // A server on another machine, or one that may not read this process's memory, refuses it.
+  xcb_connection_t* connection = XGetXCBConnection(display_);
+  const std::uint32_t segment = xcb_generate_id(connection);
+  xcb_generic_error_t* refused =
+      xcb_request_check(connection, xcb_shm_attach_checked(connection, segment, static_cast<std::uint32_t>(id), 1));
+  // Marked for removal now: it goes when both sides have let it go, also if this process dies.
+  shmctl(id, IPC_RMID, nullptr);
+  if (refused) {
+    std::free(refused);
+    shmdt(address);
+    shareable_ = false;
+    return false;
+  }
+  data_ = static_cast<std::uint8_t*>(address);
+  segment_ = segment;
+  shared_ = true;
+  lastPut_ = 0;
+  return true;
+}
+
+void TXPresenter::DestroyImage() {
+  if (shared_) {
+    xcb_connection_t* connection = XGetXCBConnection(display_);
+    xcb_shm_detach(connection, segment_);
+    xcb_flush(connection);
+    shmdt(data_);
+    shared_ = false;
+  }
+  if (image_) {
+    image_->data = nullptr;  // the pixels are ours
+    XDestroyImage(image_);
+    image_ = nullptr;
+  }
+  pixels_.clear();
+  data_ = nullptr;
+}
+
+void TXPresenter::WaitForServer() {
+  // Every event and reply tells which request the server has reached; the completion event of the
+  // last put has normally come long before the next frame. (Request numbers go round at 2^32.)
+  if (shared_ && lastPut_ != 0 &&
+      static_cast<std::int32_t>(static_cast<std::uint32_t>(LastKnownRequestProcessed(display_)) - lastPut_) < 0) {
+    XSync(display_, False);
+  }
+}
+
+void TXPresenter::Fill(const TRect& r, TColor colour) {
+  const unsigned long pixel = PixelOf(colour);
+  const std::size_t count = static_cast<std::size_t>(r.Right - r.Left);
+  for (std::int32_t y = r.Top; y < r.Bottom; ++y) {
+    std::uint8_t* row = Row(y);
+    switch (bitsPerPixel_) {
+      case 8: std::memset(row + r.Left, static_cast<int>(pixel), count); break;
+      case 16: {
+        auto* dst = reinterpret_cast<std::uint16_t*>(row) + r.Left;
+        std::fill(dst, dst + count, static_cast<std::uint16_t>(pixel));
+        break;
+      }
+      default: {
+        auto* dst = reinterpret_cast<std::uint32_t*>(row) + r.Left;
+        std::fill(dst, dst + count, static_cast<std::uint32_t>(pixel));
+      }
     }
   }
 }
 
-void TXPresenter::Put(const TRect& r) {
-  XPutImage(display_, window_, gc_, image_, r.Left, r.Top, r.Left, r.Top, static_cast<unsigned>(r.Right - r.Left),
-            static_cast<unsigned>(r.Bottom - r.Top));
+void TXPresenter::Copy(const TRect& r, const TColor* pixels, std::ptrdiff_t pitch) {
+  const std::size_t count = static_cast<std::size_t>(r.Right - r.Left);
+  for (std::int32_t y = r.Top; y < r.Bottom; ++y, pixels += pitch) {
+    const TColor* __restrict src = pixels;
+    std::uint8_t* row = Row(y);
+    switch (rowKind_) {
+      case TRowKind::Same32: std::memcpy(row + 4 * static_cast<std::ptrdiff_t>(r.Left), src, count * 4); break;
+      case TRowKind::SwapRedBlue32: {
+        // 0x00BBGGRR to 0x00RRGGBB; written out so that the loop vectorises.
+        auto* __restrict dst = reinterpret_cast<std::uint32_t*>(row) + r.Left;
+        for (std::size_t x = 0; x < count; ++x) {
+          const std::uint32_t c = src[x];
+          dst[x] = ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu);
+        }
+        break;
+      }
+      case TRowKind::Table32: {
+        auto* __restrict dst = reinterpret_cast<std::uint32_t*>(row) + r.Left;
+        for (std::size_t x = 0; x < count; ++x) dst[x] = static_cast<std::uint32_t>(PixelOf(src[x]));
+        break;
+      }
+      case TRowKind::Table16: {
+        auto* __restrict dst = reinterpret_cast<std::uint16_t*>(row) + r.Left;
+        for (std::size_t x = 0; x < count; ++x) dst[x] = static_cast<std::uint16_t>(PixelOf(src[x]));
+        break;
+      }
+      case TRowKind::Table8: {
+        std::uint8_t* __restrict dst = row + r.Left;
+        for (std::size_t x = 0; x < count; ++x) dst[x] = static_cast<std::uint8_t>(PixelOf(src[x]));
+        break;
+      }
+    }
+  }
 }
 
-void TXPresenter::Flush() { XFlush(display_); }
+void TXPresenter::Put(std::span<const TRect> rects) {
+  xcb_connection_t* connection = XGetXCBConnection(display_);
+  for (std::size_t i = 0; i < rects.size(); ++i) {
+    const TRect& r = rects[i];
+    const auto x = static_cast<std::int16_t>(r.Left), y = static_cast<std::int16_t>(r.Top);
+    const auto width = static_cast<std::uint16_t>(r.Right - r.Left), height = static_cast<std::uint16_t>(r.Bottom - r.Top);
+    if (shared_) {
+      const bool last = i + 1 == rects.size();
+      const xcb_void_cookie_t put = xcb_shm_put_image(
+          connection, static_cast<xcb_drawable_t>(window_), static_cast<xcb_gcontext_t>(XGContextFromGC(gc_)),
+          static_cast<std::uint16_t>(width_), static_cast<std::uint16_t>(height_), x, y, width, height, x, y,
+          static_cast<std::uint8_t>(depth_), XCB_IMAGE_FORMAT_Z_PIXMAP, last ? 1 : 0, segment_, 0);
+      if (last) lastPut_ = put.sequence;
+    } else {
+      XPutImage(display_, window_, gc_, image_, x, y, x, y, width, height);
+    }
+  }
+  // Sent now. Requests made through Xlib are handed on before the first one made here; XFlush would
+  // also read the connection.
+  if (shared_) {
+    xcb_flush(connection);
+  } else {
+    XFlush(display_);
+  }
+}
 
 }  // namespace zarn

@@ -1,7 +1,11 @@
-// Shows a window's picture with plain Xlib (XPutImage of the painted rectangles) on screens whose
-// pixel layout SDL's window surface does not serve, such as 8-bit and 30-bit visuals. The window's
-// pixels are kept here in the visual's own layout; colours are converted as they are painted,
-// through the visual's channel masks (and, for direct colour, the levels its colour map shows).
+// Shows a window's picture with Xlib: the window's pixels are kept here in the visual's own layout,
+// colours are converted as they are painted, and the painted rectangles are put on the window.
+//
+// The pixels live in a shared memory segment when the server can read it (MIT-SHM on the same
+// machine), so that a put sends no pixels through the connection. Nothing waits for the server
+// after a put: the last put of a frame asks for a completion event, which the event loop reads
+// while the program sleeps anyway, and the next paint waits only if the server has not yet taken
+// the previous frame. Elsewhere (a remote server) the pixels go with plain XPutImage.
 #pragma once
 
 #include <X11/Xlib.h>
@@ -25,27 +29,51 @@ class TXPresenter {
 
   // A session that paints the rectangles of a client area of the given size and puts them on the
   // window when it ends. The pixels outside them keep what they were, unless the size changed.
+  // Null when no picture of that size can be kept.
   std::unique_ptr<TPaintSession> Begin(std::int32_t width, std::int32_t height, std::span<const TRect> rects);
+
+  // Whether the pixels go through shared memory.
+  bool Shared() const { return shared_; }
 
  private:
   friend class TXPaintSession;
-  unsigned long PixelOf(TColor colour) const;
+  // How painted colours become the window's pixels, fastest first.
+  enum class TRowKind : std::uint8_t { Same32, SwapRedBlue32, Table32, Table16, Table8 };
+
+  unsigned long PixelOf(TColor colour) const {
+    return red_[colour & 0xFF] | green_[(colour >> 8) & 0xFF] | blue_[(colour >> 16) & 0xFF];
+  }
   void BuildChannelTables(const XWindowAttributes& attributes);
-  void Store(std::int32_t x, std::int32_t y, unsigned long pixel);
-  void Put(const TRect& rect);
-  void Flush();
+  bool CreateImage(std::int32_t width, std::int32_t height);
+  bool CreateSharedImage(std::int32_t width, std::int32_t height);
+  void DestroyImage();
+  // Until the server has read the last frame's puts, the shared pixels must not change.
+  void WaitForServer();
+  std::uint8_t* Row(std::int32_t y) const { return data_ + static_cast<std::ptrdiff_t>(y) * pitch_; }
+  void Fill(const TRect& rect, TColor colour);
+  void Copy(const TRect& rect, const TColor* pixels, std::ptrdiff_t pitch);
+  void Put(std::span<const TRect> rects);
 
   Display* display_;
   Window window_;
   Visual* visual_ = nullptr;
   int depth_ = 0;
   int bitsPerPixel_ = 0;
+  TRowKind rowKind_ = TRowKind::Table32;
   GC gc_ = nullptr;
   // For each 8-bit level of a channel, its bits in the pixel: a pixel is the sum of three entries.
   std::uint32_t red_[256] = {}, green_[256] = {}, blue_[256] = {};
 
-  XImage* image_ = nullptr;  // the client area, its data in pixels_
+  // The client area's pixels: width_ x height_, rows pitch_ bytes apart.
+  std::uint8_t* data_ = nullptr;
+  std::int32_t width_ = 0, height_ = 0;
+  std::ptrdiff_t pitch_ = 0;
+  XImage* image_ = nullptr;  // when not shared: the pixels in pixels_, as Xlib puts them
   std::vector<std::uint8_t> pixels_;
+  bool shareable_ = false;  // the server offers shared memory and has not refused ours
+  bool shared_ = false;
+  std::uint32_t segment_ = 0;  // the server's name for the shared memory
+  std::uint32_t lastPut_ = 0;  // the request number of the last put from it, 0 before any
 };
 
 }  // namespace zarn

@@ -295,6 +295,16 @@ class OtherScreens(unittest.TestCase):
                 p.key("a")
                 self.assertEqual(p.wait_exit(), 0)
 
+    def test_a_server_without_shared_memory_gets_the_same_picture(self):
+        # As a server on another machine: the pixels go through the connection.
+        p = self.launch(self.on(server_args=("-extension", "MIT-SHM")))
+        Display.wait_for(lambda: globe_shown(p.client()), 5, "no globe")
+        found, worst = colours_of(p.client())
+        self.assertEqual(worst, 0, found)
+        self.assertEqual(set(found), {"black", "blue", "olive", "navy"})
+        p.key("a")
+        self.assertEqual(p.wait_exit(), 0)
+
     def test_starts_on_a_server_without_randr_monitors(self):
         display = self.on()
         display.run("xrandr", "--fb", "1280x1024", "--output", "screen", "--off", check=True)

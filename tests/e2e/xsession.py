@@ -20,9 +20,9 @@ OPENBOX_CONFIG = """<?xml version="1.0"?>
 
 class Display:
     """An Xvfb server, started on a free display number, with an optional openbox; one screen per
-    entry of `screens` (width, height, depth)."""
+    entry of `screens` (width, height, depth); `server_args` go to Xvfb as they are."""
 
-    def __init__(self, window_manager=False, screens=((1280, 1024, 24),)):
+    def __init__(self, window_manager=False, screens=((1280, 1024, 24),), server_args=()):
         self.tmp = tempfile.mkdtemp(prefix="zarn-e2e-")
         self.log = open(os.path.join(self.tmp, "xvfb.log"), "w")
         read_fd, write_fd = os.pipe()
@@ -30,7 +30,7 @@ class Display:
         for n, (w, h, depth) in enumerate(screens):
             layout += ["-screen", str(n), "%dx%dx%d" % (w, h, depth)]
         self.xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_fd), *layout, "-nolisten", "tcp", "-noreset"],
+            ["Xvfb", "-displayfd", str(write_fd), *layout, "-nolisten", "tcp", "-noreset", *server_args],
             pass_fds=(write_fd,), stdout=self.log, stderr=self.log)
         os.close(write_fd)
         with os.fdopen(read_fd) as f:

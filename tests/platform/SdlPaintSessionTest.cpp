@@ -69,5 +69,34 @@ TEST(SdlPaintSession, LayoutsThatCannotBeServedAreRefused) {
   }
 }
 
+// The backend repaints a whole window after a presentation that failed, and only the changed parts
+// after one that worked: the session must say which it was.
+TEST(SdlPaintSession, ReportsWhetherPresentingFailed) {
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+  SDL_Window* window = SDL_CreateWindow("session", 0, 0, 40, 30, SDL_WINDOW_HIDDEN);
+  ASSERT_NE(window, nullptr) << SDL_GetError();
+  const TRect rects[] = {{2, 3, 10, 12}};
+  bool failed = true;
+  {
+    const auto session = TSdlPaintSession::Begin(window, 40, 30, rects);
+    ASSERT_NE(session, nullptr) << SDL_GetError();
+    session->ReportFailureTo(&failed);
+    session->Fill(rects[0], clNavy);
+  }
+  EXPECT_FALSE(failed) << "a presentation SDL took is reported as failed";
+  {
+    // A session whose window SDL does not know: the presentation is refused.
+    SDL_Surface* surface = SDL_GetWindowSurface(window);
+    TPixelLayout layout;
+    ASSERT_TRUE(TPixelLayout::Of(*surface->format, layout));
+    TSdlPaintSession session(nullptr, surface, layout, 40, 30, rects);
+    session.ReportFailureTo(&failed);
+  }
+  EXPECT_TRUE(failed) << "a refused presentation is reported as done";
+  SDL_DestroyWindow(window);
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
 }  // namespace
 }  // namespace zarn
