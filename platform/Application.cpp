@@ -61,6 +61,7 @@ void TApplication::RunOnce(bool pollEvents) {
   if (terminated_) return;
   PaintForms();
   if (TTimer* timer = DueTimer(backend_.NowMs())) {
+    backend_.FinishShowing();
     Guarded([&] { timer->Fire(backend_.NowMs()); });
     PaintForms();
   }
@@ -91,6 +92,7 @@ void TApplication::Loop(std::int64_t end) {
 }
 
 void TApplication::Dispatch(const TWindowEvent& event) {
+  backend_.FinishShowing();
   // A request to quit closes the main form, as its close button would.
   if (event.kind == TWindowEvent::Kind::Quit) {
     if (mainForm_) Guarded([&] { mainForm_->Close(); });

@@ -57,6 +57,11 @@ class TBackend {
   virtual std::unique_ptr<TPaintSession> BeginPaint(TWindowId window, std::int32_t width, std::int32_t height,
                                                     std::span<const TRect> rects) = 0;
 
+  // Returns once the window system has taken what paint sessions showed straight from pictures'
+  // memory (TPaintSession::ShowDirect): the application calls it before its handlers run, since
+  // they may draw.
+  virtual void FinishShowing() {}
+
   // The next event if one is pending, without waiting.
   virtual bool PollEvent(TWindowEvent& event) = 0;
   // Sleeps until an event arrives (true) or the clock reaches the deadline (false).

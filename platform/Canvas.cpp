@@ -29,13 +29,14 @@ void TCanvas::FillRect(const TRect& rect) {
   const TRect fill{std::max(rect.Left, 0), std::max(rect.Top, 0), std::min(rect.Right, bitmap_.Width()),
                    std::min(rect.Bottom, bitmap_.Height())};
   if (fill.Left >= fill.Right || fill.Top >= fill.Bottom) return;
-  const auto paint = [this](const TRect& r) {
+  const TColor pixel = bitmap_.Stored(Brush.Color);
+  const auto paint = [this, pixel](const TRect& r) {
     if (r.Left == 0 && r.Right == bitmap_.Width()) {
       // Whole rows lie end to end: one run.
-      std::fill(bitmap_.Row(r.Top), bitmap_.Row(r.Top) + static_cast<std::size_t>(r.Bottom - r.Top) * r.Right, Brush.Color);
+      std::fill(bitmap_.Row(r.Top), bitmap_.Row(r.Top) + static_cast<std::size_t>(r.Bottom - r.Top) * r.Right, pixel);
       return;
     }
-    for (std::int32_t y = r.Top; y < r.Bottom; ++y) std::fill(bitmap_.Row(y) + r.Left, bitmap_.Row(y) + r.Right, Brush.Color);
+    for (std::int32_t y = r.Top; y < r.Bottom; ++y) std::fill(bitmap_.Row(y) + r.Left, bitmap_.Row(y) + r.Right, pixel);
   };
   if (!(fill == ClipRect())) {
     paint(fill);
@@ -58,7 +59,7 @@ void TCanvas::FillRect(const TRect& rect) {
 }
 
 void TCanvas::SetPixel(std::int32_t x, std::int32_t y, TColor color) {
-  if (bitmap_.Contains(x, y)) bitmap_.Row(y)[x] = color;
+  if (bitmap_.Contains(x, y)) bitmap_.Row(y)[x] = bitmap_.Stored(color);
   Touch(x, y, std::int64_t(x) + 1, std::int64_t(y) + 1);
 }
 
@@ -69,7 +70,8 @@ TColor TCanvas::GetPixel(std::int32_t x, std::int32_t y) const {
 void TCanvas::MoveTo(std::int32_t x, std::int32_t y) { pos_ = {x, y}; }
 
 void TCanvas::LineTo(std::int32_t x, std::int32_t y) {
-  const TLineStyle style{Pen.Color, Pen.Style, Pen.Width, Brush.Color, Brush.Style == TBrushStyle::bsSolid};
+  const TLineStyle style{bitmap_.Stored(Pen.Color), Pen.Style, Pen.Width, bitmap_.Stored(Brush.Color),
+                         Brush.Style == TBrushStyle::bsSolid};
   DrawLine(bitmap_, pos_.X, pos_.Y, x, y, style, patternPhase_);
   // The line's pixels lie within its end points' box, widened by the pen. Observers are told
   // after the move, so that they see the canvas as the call leaves it.

@@ -10,6 +10,7 @@
 
 namespace zarn {
 
+// The colours are pixels as the picture stores them (TBitmap::Stored).
 struct TLineStyle {
   TColor Color = clBlack;
   TPenStyle Style = TPenStyle::psSolid;

@@ -28,7 +28,7 @@ void TPaintSession::Fill(const TRect& rect, TColor color) {
   if (!IsEmpty(r)) FillClipped(r, color);
 }
 
-void TPaintSession::Copy(const TRect& rect, const TBitmap& picture, std::int32_t pictureLeft,
+void TPaintSession::Copy(const TRect& rect, TBitmap& picture, std::int32_t pictureLeft,
                          std::int32_t pictureTop) {
   // The picture's extent in client coordinates, in 64 bits: its position may be anywhere.
   const std::int64_t left = std::max<std::int64_t>({rect.Left, 0, pictureLeft});
@@ -39,7 +39,18 @@ void TPaintSession::Copy(const TRect& rect, const TBitmap& picture, std::int32_t
   if (left >= right || top >= bottom) return;
   const TRect r{static_cast<std::int32_t>(left), static_cast<std::int32_t>(top), static_cast<std::int32_t>(right),
                 static_cast<std::int32_t>(bottom)};
-  CopyClipped(r, picture.Row(static_cast<std::int32_t>(top - pictureTop)) + (left - pictureLeft), picture.Width());
+  if (ShowDirect(r, picture, pictureLeft, pictureTop)) return;
+  const TColor* from = picture.Row(static_cast<std::int32_t>(top - pictureTop)) + (left - pictureLeft);
+  if (picture.Order() == TPixelOrder::Color) {
+    CopyClipped(r, from, picture.Width());
+    return;
+  }
+  // Pixels in another order come back to colours a row at a time.
+  std::vector<TColor> row(static_cast<std::size_t>(r.Right - r.Left));
+  for (std::int32_t y = r.Top; y < r.Bottom; ++y, from += picture.Width()) {
+    std::transform(from, from + row.size(), row.begin(), [&picture](TColor p) { return picture.ColorOf(p); });
+    CopyClipped({r.Left, y, r.Right, y + 1}, row.data(), 0);
+  }
 }
 
 }  // namespace zarn

@@ -32,8 +32,9 @@ class TPaintSession {
   void Fill(const TRect& rect, TColor color);
   // Copies the picture onto a rectangle of the client area: the client pixel (x, y) gets the
   // picture's pixel (x - pictureLeft, y - pictureTop). What lies outside the client area or the
-  // picture is ignored.
-  void Copy(const TRect& rect, const TBitmap& picture, std::int32_t pictureLeft, std::int32_t pictureTop);
+  // picture is ignored. The session may move the picture's pixels into memory that the window
+  // system reads directly (TBitmap::MoveTo); their colours stay.
+  void Copy(const TRect& rect, TBitmap& picture, std::int32_t pictureLeft, std::int32_t pictureTop);
 
  protected:
   // `rect` lies within the client area and is not empty.
@@ -41,6 +42,13 @@ class TPaintSession {
   // `rect` lies within the client area and is not empty; `pixels` is the colour for its top-left
   // corner, and each row of the rectangle is `pitch` pixels further on.
   virtual void CopyClipped(const TRect& rect, const TColor* pixels, std::ptrdiff_t pitch) = 0;
+  // Shows the part `rect` of the client area (within it, not empty, within the picture placed at
+  // pictureLeft, pictureTop) straight from the picture's memory, if the session can; false to have
+  // it copied.
+  virtual bool ShowDirect(const TRect& rect, TBitmap& picture, std::int32_t pictureLeft, std::int32_t pictureTop) {
+    (void)rect, (void)picture, (void)pictureLeft, (void)pictureTop;
+    return false;
+  }
 
  private:
   std::int32_t width_, height_;

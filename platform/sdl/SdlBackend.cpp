@@ -8,6 +8,7 @@
 #include <X11/Xlib.h>
 #include <X11/XKBlib.h>
 #include <X11/Xproto.h>
+#include <xcb/shm.h>
 #include <xcb/xcb.h>
 
 #include <unistd.h>
@@ -131,6 +132,7 @@ void TSdlBackend::RestoreErrorHandlers() {
 SDL_Window* TSdlBackend::Find(TWindowId window) const { return SDL_GetWindowFromID(window); }
 
 TWindowId TSdlBackend::CreateWindow(const TWindowSettings& s, std::int32_t& clientWidth, std::int32_t& clientHeight) {
+  xlibMayHoldRequests_ = true;
   Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE;
   if (s.stayOnTop) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
   SDL_Window* w = SDL_CreateWindow(s.caption.c_str(), s.left, s.top, std::max(s.designClientWidth, 1),
@@ -182,6 +184,7 @@ bool TSdlBackend::FitToFrame(SDL_Window* w, const TWindowSettings& s) {
 }
 
 void TSdlBackend::ShowWindow(TWindowId window) {
+  xlibMayHoldRequests_ = true;
   SDL_Window* w = Find(window);
   if (!w) return;
   SDL_ShowWindow(w);
@@ -206,10 +209,12 @@ void TSdlBackend::ShowWindow(TWindowId window) {
 }
 
 void TSdlBackend::HideWindow(TWindowId window) {
+  xlibMayHoldRequests_ = true;
   if (SDL_Window* w = Find(window)) SDL_HideWindow(w);
 }
 
 void TSdlBackend::DestroyWindow(TWindowId window) {
+  xlibMayHoldRequests_ = true;
   outer_.erase(window);
   presentFailed_.erase(window);
   presenters_.erase(window);
@@ -235,10 +240,12 @@ bool TSdlBackend::WindowManagerRunning(SDL_Window* w) const {
 }
 
 void TSdlBackend::SetCaption(TWindowId window, const std::string& caption) {
+  xlibMayHoldRequests_ = true;
   if (SDL_Window* w = Find(window)) SDL_SetWindowTitle(w, caption.c_str());
 }
 
 void TSdlBackend::SetStayOnTop(TWindowId window, bool onTop) {
+  xlibMayHoldRequests_ = true;
   if (SDL_Window* w = Find(window)) SDL_SetWindowAlwaysOnTop(w, onTop ? SDL_TRUE : SDL_FALSE);
 }
 
@@ -253,6 +260,10 @@ std::unique_ptr<TPaintSession> TSdlBackend::BeginPaint(TWindowId window, std::in
       TSdlPaintSession::Begin(Find(window), width, height, failed ? std::span<const TRect>(all) : rects);
   if (session) session->ReportFailureTo(&failed);
   return session;
+}
+
+void TSdlBackend::FinishShowing() {
+  for (auto& [id, presenter] : presenters_) presenter->WaitForServer();
 }
 
 bool TSdlBackend::Translate(const SDL_Event& in, TWindowEvent& out) {
@@ -347,6 +358,7 @@ bool TSdlBackend::TakeQuit(TWindowEvent& out) {
 
 bool TSdlBackend::PollEvent(TWindowEvent& event) {
   if (TakeQuit(event)) return true;
+  xlibMayHoldRequests_ = true;
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     if (Translate(e, event)) return true;
@@ -367,6 +379,7 @@ bool TSdlBackend::WaitEvent(std::int64_t deadlineMs, TWindowEvent& event) {
     if (pump || !display || XEventsQueued(display, QueuedAlready) > 0 ||
         SDL_PeepEvents(&e, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
       SDL_PumpEvents();
+      xlibMayHoldRequests_ = true;
       while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
         if (Translate(e, event)) return true;
       }
@@ -380,7 +393,10 @@ bool TSdlBackend::WaitEvent(std::int64_t deadlineMs, TWindowEvent& event) {
       if (SDL_WaitEventTimeout(&e, nap) && Translate(e, event)) return true;
       continue;
     }
-    // Sends what is queued without reading the connection, which XFlush also does.
+    // What Xlib holds goes out before the sleep. XFlush also reads the connection, so it runs only
+    // when SDL or this backend may have left requests there; pictures flush themselves.
+    if (xlibMayHoldRequests_) XFlush(display);
+    xlibMayHoldRequests_ = false;
     xcb_flush(XGetXCBConnection(display));
     pollfd fds[2] = {{ConnectionNumber(display), POLLIN, 0}, {quitSignals_.Fd(), POLLIN, 0}};
     const int ready = poll(fds, 2, timeout);
@@ -389,7 +405,26 @@ bool TSdlBackend::WaitEvent(std::int64_t deadlineMs, TWindowEvent& event) {
       if (TakeQuit(event)) return true;
       quitSignals_.Drain();
     }
-    pump = ready < 0 || (fds[0].revents != 0);
+    pump = ready < 0;
+    if (fds[0].revents != 0) {
+      // Mostly the completion of the last frame's puts, which SDL need not see: the events are read
+      // here, and SDL pumps only for the others (the loop's first test).
+      XEventsQueued(display, QueuedAfterReading);
+      DropPutCompletions(display);
+    }
+  }
+}
+
+void TSdlBackend::DropPutCompletions(Display* display) {
+  if (putCompletion_ < 0) {
+    const xcb_query_extension_reply_t* shm = xcb_get_extension_data(XGetXCBConnection(display), &xcb_shm_id);
+    putCompletion_ = shm && shm->present ? shm->first_event + XCB_SHM_COMPLETION : 0;
+  }
+  XEvent next;
+  while (putCompletion_ > 0 && XEventsQueued(display, QueuedAlready) > 0) {
+    XPeekEvent(display, &next);
+    if (next.type != putCompletion_) return;
+    XNextEvent(display, &next);
   }
 }
 

@@ -44,6 +44,7 @@ class TSdlBackend : public TBackend {
   void SetStayOnTop(TWindowId window, bool onTop) override;
   std::unique_ptr<TPaintSession> BeginPaint(TWindowId window, std::int32_t width, std::int32_t height,
                                             std::span<const TRect> rects) override;
+  void FinishShowing() override;
   bool PollEvent(TWindowEvent& event) override;
   bool WaitEvent(std::int64_t deadlineMs, TWindowEvent& event) override;
   std::int64_t NowMs() override;
@@ -65,6 +66,8 @@ class TSdlBackend : public TBackend {
   bool WindowManagerRunning(SDL_Window* window) const;
   // The X connection of the windows, once one exists.
   _XDisplay* XDisplay();
+  // Takes the completion events of puts from the head of Xlib's queue.
+  void DropPutCompletions(_XDisplay* display);
 
   // First in, last out: the signals are ours before SDL starts and until it has ended.
   TQuitSignals quitSignals_;
@@ -76,6 +79,9 @@ class TSdlBackend : public TBackend {
   std::map<TWindowId, std::unique_ptr<TXPresenter>> presenters_;
   std::unique_ptr<TXKeyboard> keyboard_;
   _XDisplay* xDisplay_ = nullptr;
+  // Whether Xlib may hold requests that have not been sent.
+  bool xlibMayHoldRequests_ = true;
+  int putCompletion_ = -1;  // the event type of a finished put from shared memory; 0: none, -1: not known yet
 };
 
 // The virtual key code and shift state of an SDL key event.

@@ -81,8 +81,25 @@ TXPresenter::TXPresenter(Display* display, Window window) : display_(display), w
   shareable_ = shm && shm->present;
 }
 
+// A picture's pixels in shared memory that the server has attached: the picture keeps the memory,
+// the presenter the server's hold on it.
+class TXPresenter::TSharedPicture final : public TBitmap::TStorage {
+ public:
+  TSharedPicture(std::uint8_t* address, TXPresenter* owner) : address_(address), owner_(owner) {}
+  ~TSharedPicture() override { shmdt(address_); }
+  TColor* Pixels() override { return reinterpret_cast<TColor*>(address_); }
+  TXPresenter* Owner() const { return owner_; }
+  void Orphan() { owner_ = nullptr; }
+
+ private:
+  std::uint8_t* address_;
+  TXPresenter* owner_;
+};
+
 TXPresenter::~TXPresenter() {
   DestroyImage();
+  ForgetPictures(true);
+  xcb_flush(XGetXCBConnection(display_));
   if (gc_) XFreeGC(display_, gc_);
 }
 
@@ -120,22 +137,30 @@ void TXPresenter::BuildChannelTables(const XWindowAttributes& attributes) {
   }
 }
 
-// Paints into the presenter's pixels in the visual's layout and puts the rectangles on the window
-// when it ends.
+// Paints into the presenter's pixels in the visual's layout, or shows pictures straight from
+// their shared memory, and puts what was painted on the window when it ends.
 class TXPaintSession : public TPaintSession {
  public:
   TXPaintSession(TXPresenter& presenter, std::int32_t width, std::int32_t height, std::span<const TRect> rects)
       : TPaintSession(width, height, rects), presenter_(presenter) {}
-  ~TXPaintSession() override { presenter_.Put(Rects()); }
+  ~TXPaintSession() override { presenter_.Put(puts_); }
 
  protected:
-  void FillClipped(const TRect& rect, TColor color) override { presenter_.Fill(rect, color); }
+  void FillClipped(const TRect& rect, TColor color) override {
+    presenter_.Fill(rect, color);
+    puts_.push_back({0, Width(), Height(), rect.Left, rect.Top, rect});
+  }
   void CopyClipped(const TRect& rect, const TColor* pixels, std::ptrdiff_t pitch) override {
     presenter_.Copy(rect, pixels, pitch);
+    puts_.push_back({0, Width(), Height(), rect.Left, rect.Top, rect});
+  }
+  bool ShowDirect(const TRect& rect, TBitmap& picture, std::int32_t left, std::int32_t top) override {
+    return presenter_.ShowDirect(rect, picture, left, top, puts_);
   }
 
  private:
   TXPresenter& presenter_;
+  std::vector<TXPresenter::TPut> puts_;
 };
 
 std::unique_ptr<TPaintSession> TXPresenter::Begin(std::int32_t width, std::int32_t height,
@@ -148,13 +173,22 @@ std::unique_ptr<TPaintSession> TXPresenter::Begin(std::int32_t width, std::int32
     if (!CreateImage(width, height)) return nullptr;
   }
   WaitForServer();
+  ForgetPictures(false);
   return std::make_unique<TXPaintSession>(*this, width, height, rects);
 }
 
 bool TXPresenter::CreateImage(std::int32_t width, std::int32_t height) {
   width_ = width;
   height_ = height;
-  if (shareable_ && CreateSharedImage(width, height)) return true;
+  if (shareable_) {
+    // Rows as the server reads a picture of this depth: whole 32-bit units.
+    pitch_ = (static_cast<std::ptrdiff_t>(width) * bitsPerPixel_ + 31) / 32 * 4;
+    data_ = AttachSegment(static_cast<std::size_t>(pitch_) * height, segment_);
+    if (data_) {
+      shared_ = true;
+      return true;
+    }
+  }
   image_ = XCreateImage(display_, visual_, static_cast<unsigned>(depth_), ZPixmap, 0, nullptr,
                         static_cast<unsigned>(width), static_cast<unsigned>(height), 32, 0);
   if (!image_) return false;
@@ -167,19 +201,17 @@ bool TXPresenter::CreateImage(std::int32_t width, std::int32_t height) {
   return true;
 }
 
-bool TXPresenter::CreateSharedImage(std::int32_t width, std::int32_t height) {
-  // Rows as the server reads a picture of this depth: whole 32-bit units.
-  pitch_ = (static_cast<std::ptrdiff_t>(width) * bitsPerPixel_ + 31) / 32 * 4;
-  const int id = shmget(IPC_PRIVATE, static_cast<std::size_t>(pitch_) * height, IPC_CREAT | 0600);
-  if (id < 0) return false;
+std::uint8_t* TXPresenter::AttachSegment(std::size_t bytes, std::uint32_t& segment) {
+  const int id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+  if (id < 0) return nullptr;
   void* address = shmat(id, nullptr, 0);
   if (address == reinterpret_cast<void*>(-1)) {
     shmctl(id, IPC_RMID, nullptr);
-    return false;
+    return nullptr;
   }
   // A server on another machine, or one that may not read this process's memory, refuses it.
   xcb_connection_t* connection = XGetXCBConnection(display_);
-  const std::uint32_t segment = xcb_generate_id(connection);
+  segment = xcb_generate_id(connection);
   xcb_generic_error_t* refused =
       xcb_request_check(connection, xcb_shm_attach_checked(connection, segment, static_cast<std::uint32_t>(id), 1));
   // Marked for removal now: it goes when both sides have let it go, also if this process dies.
@@ -188,13 +220,9 @@ bool TXPresenter::CreateSharedImage(std::int32_t width, std::int32_t height) {
     std::free(refused);
     shmdt(address);
     shareable_ = false;
-    return false;
+    return nullptr;
   }
-  data_ = static_cast<std::uint8_t*>(address);
-  segment_ = segment;
-  shared_ = true;
-  lastPut_ = 0;
-  return true;
+  return static_cast<std::uint8_t*>(address);
 }
 
 void TXPresenter::DestroyImage() {
@@ -212,6 +240,44 @@ void TXPresenter::DestroyImage() {
   }
   pixels_.clear();
   data_ = nullptr;
+}
+
+bool TXPresenter::ShowDirect(const TRect& rect, TBitmap& picture, std::int32_t left, std::int32_t top,
+                             std::vector<TPut>& puts) {
+  // Only where the window's pixels are a picture's pixels in some order, and within the sizes a
+  // put can name.
+  if (!shared_ || (rowKind_ != TRowKind::Same32 && rowKind_ != TRowKind::SwapRedBlue32)) return false;
+  if (picture.Width() > 0x7FFF || picture.Height() > 0x7FFF) return false;
+  std::uint32_t segment = 0;
+  if (const auto* held = dynamic_cast<const TSharedPicture*>(picture.Storage())) {
+    if (held->Owner() != this) return false;
+    for (const auto& [weak, id] : pictures_) {
+      if (weak.lock().get() == held) segment = id;
+    }
+  } else if (picture.Storage()) {
+    return false;  // memory that something else provides
+  } else {
+    std::uint8_t* address =
+        AttachSegment(static_cast<std::size_t>(picture.Width()) * picture.Height() * sizeof(TColor), segment);
+    if (!address) return false;
+    auto storage = std::make_shared<TSharedPicture>(address, this);
+    picture.MoveTo(storage, rowKind_ == TRowKind::Same32 ? TPixelOrder::Color : TPixelOrder::RedBlueSwapped);
+    pictures_.emplace_back(storage, segment);
+  }
+  if (segment == 0) return false;
+  puts.push_back({segment, picture.Width(), picture.Height(), rect.Left - left, rect.Top - top, rect});
+  return true;
+}
+
+void TXPresenter::ForgetPictures(bool all) {
+  xcb_connection_t* connection = XGetXCBConnection(display_);
+  std::erase_if(pictures_, [&](const auto& entry) {
+    const std::shared_ptr<TSharedPicture> picture = entry.first.lock();
+    if (picture && !all) return false;
+    if (picture) picture->Orphan();  // it keeps its pixels, no longer shown from them
+    xcb_shm_detach(connection, entry.second);
+    return true;
+  });
 }
 
 void TXPresenter::WaitForServer() {
@@ -278,22 +344,24 @@ void TXPresenter::Copy(const TRect& r, const TColor* pixels, std::ptrdiff_t pitc
   }
 }
 
-void TXPresenter::Put(std::span<const TRect> rects) {
+void TXPresenter::Put(std::span<const TPut> puts) {
   xcb_connection_t* connection = XGetXCBConnection(display_);
-  for (std::size_t i = 0; i < rects.size(); ++i) {
-    const TRect& r = rects[i];
-    const auto x = static_cast<std::int16_t>(r.Left), y = static_cast<std::int16_t>(r.Top);
-    const auto width = static_cast<std::uint16_t>(r.Right - r.Left), height = static_cast<std::uint16_t>(r.Bottom - r.Top);
-    if (shared_) {
-      const bool last = i + 1 == rects.size();
-      const xcb_void_cookie_t put = xcb_shm_put_image(
-          connection, static_cast<xcb_drawable_t>(window_), static_cast<xcb_gcontext_t>(XGContextFromGC(gc_)),
-          static_cast<std::uint16_t>(width_), static_cast<std::uint16_t>(height_), x, y, width, height, x, y,
-          static_cast<std::uint8_t>(depth_), XCB_IMAGE_FORMAT_Z_PIXMAP, last ? 1 : 0, segment_, 0);
-      if (last) lastPut_ = put.sequence;
-    } else {
+  for (std::size_t i = 0; i < puts.size(); ++i) {
+    const TPut& p = puts[i];
+    const auto x = static_cast<std::int16_t>(p.to.Left), y = static_cast<std::int16_t>(p.to.Top);
+    const auto width = static_cast<std::uint16_t>(p.to.Right - p.to.Left);
+    const auto height = static_cast<std::uint16_t>(p.to.Bottom - p.to.Top);
+    if (!shared_) {
       XPutImage(display_, window_, gc_, image_, x, y, x, y, width, height);
+      continue;
     }
+    const bool last = i + 1 == puts.size();
+    const xcb_void_cookie_t put = xcb_shm_put_image(
+        connection, static_cast<xcb_drawable_t>(window_), static_cast<xcb_gcontext_t>(XGContextFromGC(gc_)),
+        static_cast<std::uint16_t>(p.sourceWidth), static_cast<std::uint16_t>(p.sourceHeight),
+        static_cast<std::uint16_t>(p.sourceX), static_cast<std::uint16_t>(p.sourceY), width, height, x, y,
+        static_cast<std::uint8_t>(depth_), XCB_IMAGE_FORMAT_Z_PIXMAP, last ? 1 : 0, p.segment ? p.segment : segment_, 0);
+    if (last) lastPut_ = put.sequence;
   }
   // Sent now. Requests made through Xlib are handed on before the first one made here; XFlush would
   // also read the connection.

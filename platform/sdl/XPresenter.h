@@ -31,28 +31,43 @@ class TXPresenter {
   // window when it ends. The pixels outside them keep what they were, unless the size changed.
   // Null when no picture of that size can be kept.
   std::unique_ptr<TPaintSession> Begin(std::int32_t width, std::int32_t height, std::span<const TRect> rects);
+  // Returns once the server has read everything put so far: until then, shared pixels must not
+  // change.
+  void WaitForServer();
 
   // Whether the pixels go through shared memory.
   bool Shared() const { return shared_; }
 
  private:
   friend class TXPaintSession;
+  class TSharedPicture;
   // How painted colours become the window's pixels, fastest first.
   enum class TRowKind : std::uint8_t { Same32, SwapRedBlue32, Table32, Table16, Table8 };
+  // A put of part of a picture: from shared memory (`segment`, of sourceWidth x sourceHeight
+  // pixels) or, with segment 0, from the client area's own pixels.
+  struct TPut {
+    std::uint32_t segment;
+    std::int32_t sourceWidth, sourceHeight, sourceX, sourceY;
+    TRect to;
+  };
 
   unsigned long PixelOf(TColor colour) const {
     return red_[colour & 0xFF] | green_[(colour >> 8) & 0xFF] | blue_[(colour >> 16) & 0xFF];
   }
   void BuildChannelTables(const XWindowAttributes& attributes);
   bool CreateImage(std::int32_t width, std::int32_t height);
-  bool CreateSharedImage(std::int32_t width, std::int32_t height);
+  // A shared memory segment of `bytes`, attached by the server; null when it cannot be had.
+  std::uint8_t* AttachSegment(std::size_t bytes, std::uint32_t& segment);
   void DestroyImage();
-  // Until the server has read the last frame's puts, the shared pixels must not change.
-  void WaitForServer();
   std::uint8_t* Row(std::int32_t y) const { return data_ + static_cast<std::ptrdiff_t>(y) * pitch_; }
   void Fill(const TRect& rect, TColor colour);
   void Copy(const TRect& rect, const TColor* pixels, std::ptrdiff_t pitch);
-  void Put(std::span<const TRect> rects);
+  // Puts `rect` straight from the picture's memory, first moving the picture into shared memory in
+  // the window's order; false where that cannot be done.
+  bool ShowDirect(const TRect& rect, TBitmap& picture, std::int32_t left, std::int32_t top, std::vector<TPut>& puts);
+  void Put(std::span<const TPut> puts);
+  // The server lets go of the memory of pictures that are gone.
+  void ForgetPictures(bool all);
 
   Display* display_;
   Window window_;
@@ -72,8 +87,10 @@ class TXPresenter {
   std::vector<std::uint8_t> pixels_;
   bool shareable_ = false;  // the server offers shared memory and has not refused ours
   bool shared_ = false;
-  std::uint32_t segment_ = 0;  // the server's name for the shared memory
-  std::uint32_t lastPut_ = 0;  // the request number of the last put from it, 0 before any
+  std::uint32_t segment_ = 0;  // the server's name for the client area's shared memory
+  std::uint32_t lastPut_ = 0;  // the request number of the last put from shared memory, 0 before any
+  // Pictures shown from their own shared memory, with the server's name for it.
+  std::vector<std::pair<std::weak_ptr<TSharedPicture>, std::uint32_t>> pictures_;
 };
 
 }  // namespace zarn

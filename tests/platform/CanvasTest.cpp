@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "platform/Image.h"
+#include "platform/headless/BitmapPaintSession.h"
 #include "tests/support/CanvasRecorder.h"
 
 namespace zarn {
@@ -60,6 +62,70 @@ TEST(Canvas, LineToUsesThePenAndMovesTheCurrentPosition) {
   EXPECT_EQ(b.Pixel(3, 0), clNavy);
   EXPECT_EQ(b.Pixel(3, 2), clNavy);
   EXPECT_EQ(b.Pixel(3, 3), clWhite);
+}
+
+// Memory provided from outside, as a window system provides shared memory.
+class TOutsideStorage : public TBitmap::TStorage {
+ public:
+  explicit TOutsideStorage(std::size_t count) : pixels(count, 0xDEADBEEF) {}
+  TColor* Pixels() override { return pixels.data(); }
+  std::vector<TColor> pixels;
+};
+
+// A picture moved into memory in the other channel order (as a 24-bit screen keeps its pixels) is
+// drawn on, read and painted with the same colours as one that keeps its own memory.
+TEST(Canvas, PicturesInAnotherPixelOrderKeepEveryColour) {
+  TBitmap plain(23, 17), moved(23, 17);
+  TCanvas a(plain), b(moved);
+  const auto draw = [](TCanvas& c, int step) {
+    c.Brush.Color = step ? clBlack : clBlue;
+    c.FillRect(c.ClipRect());
+    c.Pen.Color = clOlive;
+    c.Pen.Width = 2;
+    c.MoveTo(-5, 3 + step);
+    c.LineTo(30, 12);
+    c.Pen.Width = 1;
+    c.Pen.Style = TPenStyle::psDot;
+    c.Pen.Color = clNavy;
+    c.Brush.Color = clBlue;  // the gaps
+    c.LineTo(2, 16 - step);
+    c.SetPixel(7, 1, TColor(0x123456));
+    c.Pen.Style = TPenStyle::psSolid;
+  };
+  draw(a, 0);
+  draw(b, 0);
+  auto storage = std::make_shared<TOutsideStorage>(23 * 17);
+  moved.MoveTo(storage, TPixelOrder::RedBlueSwapped);
+  ASSERT_EQ(moved.Storage(), storage.get());
+  ASSERT_EQ(moved.Row(0), storage->pixels.data());
+  for (int step = 0; step < 2; ++step) {
+    if (step) {
+      draw(a, 1);
+      draw(b, 1);
+    }
+    for (std::int32_t y = 0; y < 17; ++y)
+      for (std::int32_t x = 0; x < 23; ++x) {
+        ASSERT_EQ(moved.Pixel(x, y), plain.Pixel(x, y)) << x << "," << y << " step " << step;
+        ASSERT_EQ(b.GetPixel(x, y), a.GetPixel(x, y));
+        ASSERT_EQ(storage->pixels[y * 23 + x], TBitmap::SwapRedBlue(plain.Pixel(x, y)));
+      }
+  }
+  EXPECT_EQ(moved.Pixel(7, 1), TColor(0x123456));
+  EXPECT_EQ(storage->pixels[23 + 7], TColor(0x563412));
+  // Painted into a window, the picture shows its colours.
+  TBitmap shown(30, 20);
+  {
+    TBitmapPaintSession session(shown);
+    session.Copy({0, 0, 30, 20}, moved, 3, 2);
+  }
+  for (std::int32_t y = 0; y < 17; ++y)
+    for (std::int32_t x = 0; x < 23; ++x) ASSERT_EQ(shown.Pixel(x + 3, y + 2), plain.Pixel(x, y));
+  EXPECT_EQ(shown.Pixel(2, 2), clWhite);
+  // A copy keeps its own memory, in the same order.
+  const TBitmap copy = moved;
+  EXPECT_EQ(copy.Storage(), nullptr);
+  EXPECT_EQ(copy.Order(), TPixelOrder::RedBlueSwapped);
+  EXPECT_EQ(copy.Pixel(7, 1), TColor(0x123456));
 }
 
 TEST(ImageControl, PictureIsCreatedAtFirstCanvasUseAndNeverResized) {
@@ -141,7 +207,7 @@ TEST(Canvas, AClearReportsTheTilesItRepaints) {
       }
       for (const TRect& r : drawing.areas) drawn.Add(r);
     }
-    const std::vector<TColor> before = b.Pixels();
+    const std::vector<TColor> before(b.Pixels().begin(), b.Pixels().end());
     TCanvasRecorder clear(c);
     c.FillRect(c.ClipRect());
     ASSERT_LE(clear.calls, 1);
@@ -201,7 +267,7 @@ TEST(Canvas, ChangedAreaCoversEveryChangedPixelAndTheRefillRestoresThem) {
     TCanvas canvas(b);
     canvas.Brush.Color = clBlack;
     canvas.FillRect(canvas.ClipRect());
-    const std::vector<TColor> before = b.Pixels();
+    const std::vector<TColor> before(b.Pixels().begin(), b.Pixels().end());
     TCanvasRecorder recorder(canvas);
     const Step& s = c.step;
     canvas.Pen = {clOlive, s.style, s.width};
