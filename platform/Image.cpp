@@ -25,12 +25,16 @@ TRect TImage::OpaqueRect() const {
 }
 
 void TImage::CanvasChanged(std::span<const TRect> areas) {
-  if (!Parent()) return;
-  // In form coordinates, and only what the control shows of the picture.
-  const TRect shown = OpaqueRect();
+  TForm* const form = Parent();
+  if (!form) return;
+  // In form coordinates, and only what the control shows of the picture. The areas lie within the
+  // picture, so only their right and bottom can reach beyond the control. (Scalars: this runs for
+  // every line drawn.)
+  const std::int32_t left = Left(), top = Top();
+  const std::int32_t right = left + std::min(Width(), picture_->Width());
+  const std::int32_t bottom = top + std::min(Height(), picture_->Height());
   for (const TRect& a : areas) {
-    Parent()->InvalidateRect({std::max(a.Left + Left(), shown.Left), std::max(a.Top + Top(), shown.Top),
-                              std::min(a.Right + Left(), shown.Right), std::min(a.Bottom + Top(), shown.Bottom)});
+    form->InvalidateRect({a.Left + left, a.Top + top, std::min(a.Right + left, right), std::min(a.Bottom + top, bottom)});
   }
 }
 
