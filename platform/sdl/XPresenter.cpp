@@ -282,11 +282,15 @@ void TXPresenter::ForgetPictures(bool all) {
 
 void TXPresenter::WaitForServer() {
   // Every event and reply tells which request the server has reached; the completion event of the
-  // last put has normally come long before the next frame. (Request numbers go round at 2^32.)
-  if (shared_ && lastPut_ != 0 &&
-      static_cast<std::int32_t>(static_cast<std::uint32_t>(LastKnownRequestProcessed(display_)) - lastPut_) < 0) {
-    XSync(display_, False);
-  }
+  // last put has normally come long before the next frame, and may only wait to be read. (Request
+  // numbers go round at 2^32.)
+  const auto taken = [this] {
+    return lastPut_ == 0 ||
+           static_cast<std::int32_t>(static_cast<std::uint32_t>(LastKnownRequestProcessed(display_)) - lastPut_) >= 0;
+  };
+  if (!shared_ || taken()) return;
+  XEventsQueued(display_, QueuedAfterReading);
+  if (!taken()) XSync(display_, False);
 }
 
 void TXPresenter::Fill(const TRect& r, TColor colour) {
