@@ -205,17 +205,15 @@ std::uint8_t* TXPresenter::AttachSegment(std::size_t bytes, std::uint32_t& segme
   const int id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
   if (id < 0) return nullptr;
   void* address = shmat(id, nullptr, 0);
-  if (address == reinterpret_cast<void*>(-1)) {
-    shmctl(id, IPC_RMID, nullptr);
-    return nullptr;
-  }
+  // Marked for removal at once: it goes when both sides have let it go, whenever and however this
+  // process ends. (Linux lets the server attach a segment so marked.)
+  shmctl(id, IPC_RMID, nullptr);
+  if (address == reinterpret_cast<void*>(-1)) return nullptr;
   // A server on another machine, or one that may not read this process's memory, refuses it.
   xcb_connection_t* connection = XGetXCBConnection(display_);
   segment = xcb_generate_id(connection);
   xcb_generic_error_t* refused =
       xcb_request_check(connection, xcb_shm_attach_checked(connection, segment, static_cast<std::uint32_t>(id), 1));
-  // Marked for removal now: it goes when both sides have let it go, also if this process dies.
-  shmctl(id, IPC_RMID, nullptr);
   if (refused) {
     std::free(refused);
     shmdt(address);
