@@ -1,5 +1,6 @@
-// The real window system: SDL2 shows the picture through the window surface (no OpenGL),
-// delivers input and sleeps between events.
+// The real window system: SDL2 makes the window, delivers input and sleeps between events; the
+// picture is shown through Xlib on X (TXPresenter) and through SDL's window surface elsewhere (no
+// OpenGL).
 #pragma once
 
 #include <map>

@@ -1,5 +1,6 @@
-// Painting an SDL window's client area: straight into the window's surface, converting each colour
-// to the surface's pixel layout as it is written, then presenting the painted rectangles.
+// Painting an SDL window's client area where SDL's video driver is not X11 (on X the backend has
+// its own presenter): straight into the window's surface, converting each colour to the surface's
+// pixel layout as it is written, then presenting the painted rectangles.
 #pragma once
 
 #include <cstdint>

@@ -2,10 +2,13 @@
 // colours are converted as they are painted, and the painted rectangles are put on the window.
 //
 // The pixels live in a shared memory segment when the server can read it (MIT-SHM on the same
-// machine), so that a put sends no pixels through the connection. Nothing waits for the server
-// after a put: the last put of a frame asks for a completion event, which the event loop reads
-// while the program sleeps anyway, and the next paint waits only if the server has not yet taken
-// the previous frame. Elsewhere (a remote server) the pixels go with plain XPutImage.
+// machine), so that a put sends no pixels through the connection. Where the screen keeps 32-bit
+// pixels with 8-bit channels, a picture that a control shows is itself moved into shared memory, in
+// the screen's channel order, and put straight from there: nothing is copied or converted. Nothing
+// waits for the server after a put: the last put of a frame asks for a completion event, which the
+// event loop reads while the program sleeps anyway, and shared pixels change again (the next paint,
+// the next drawing) only once the server has read them. Elsewhere (a remote server) the pixels go
+// with plain XPutImage.
 #pragma once
 
 #include <X11/Xlib.h>
