@@ -8,6 +8,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "platform/MathErrors.h"
 
@@ -78,6 +79,38 @@ inline std::int32_t RoundToInt32(double v) { return _mm_cvtsd_si32(_mm_set_sd(v)
 #else
 inline std::int32_t RoundToInt32(double v) { return static_cast<std::int32_t>(std::nearbyint(v)); }
 #endif
+
+// The product a * b formed with a 64-bit significand and rounded to double, worked out in double
+// arithmetic where that is certain to give the same bits: true with the result in `product`. The
+// double product differs from the doubly rounded one only when the exact product lies within half
+// a 64-bit unit of a point halfway between two doubles without being on it; its exact remainder
+// (Dekker's product, no fused multiply-add needed) shows whether it can. (Just below a power of
+// two the units halve; the one halfway point there rounds, as a tie, to the power itself, which is
+// the double product.) False (nothing stored) near such points, and beyond the range where the
+// remainder is exact.
+inline bool ProductAsExtended(double a, double b, double& product) {
+  const double p = a * b;
+  const double size = std::fabs(p);
+  const double sizeA = std::fabs(a), sizeB = std::fabs(b);
+  if (!(size > 0x1p-900 && size < 0x1p+900) || !(sizeA > 0x1p-900 && sizeA < 0x1p+900) ||
+      !(sizeB > 0x1p-900 && sizeB < 0x1p+900)) {
+    return false;
+  }
+  std::uint64_t bits;
+  std::memcpy(&bits, &p, sizeof bits);
+  const std::uint64_t exponentBits = bits & 0x7FF0000000000000ull;
+  double power;  // 2^exponent of p
+  std::memcpy(&power, &exponentBits, sizeof power);
+  constexpr double kSplit = 134217729.0;  // 2^27 + 1
+  const double ta = kSplit * a, ah = ta - (ta - a), al = a - ah;
+  const double tb = kSplit * b, bh = tb - (tb - b), bl = b - bh;
+  const double remainder = ((ah * bh - p) + ah * bl + al * bh) + al * bl;
+  // One unit of p is power * 2^-52; halfway is power * 2^-53, and the doubtful band around it
+  // reaches power * 2^-64 either way: allowed up to power * (2^-53 - 2^-63).
+  if (!(std::fabs(remainder) < power * (0x1p-53 - 0x1p-63))) return false;
+  product = p;
+  return true;
+}
 
 // 32-bit integer addition that raises instead of wrapping.
 inline std::int32_t CheckedAdd(std::int32_t a, std::int32_t b) {

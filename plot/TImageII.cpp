@@ -53,8 +53,9 @@ void TImageII::Transform(double x, double y, double& tx, double& ty) const {
   // Each step in extended precision, rounded to double as it is stored. A NaN or infinity at any
   // step carries through to the end, so the steps are checked only when the result is not finite:
   // then they are worked out again one by one, to raise the error that the first failing step would.
-  const double sx = static_cast<double>(static_cast<Extended>(x) * FScaleX);
-  const double sy = static_cast<double>(static_cast<Extended>(y) * FScaleY);
+  double sx, sy;
+  if (!ProductAsExtended(x, FScaleX, sx)) sx = static_cast<double>(static_cast<Extended>(x) * FScaleX);
+  if (!ProductAsExtended(y, FScaleY, sy)) sy = static_cast<double>(static_cast<Extended>(y) * FScaleY);
   if (FRotSin == 0 && (FRotCos == 1 || FRotCos == -1) && FOffsetX == 0 && FOffsetY == 0) {
     // No turn and no shift (the application's case): every product and sum of these two steps is
     // exact, so double arithmetic gives the extended result bit for bit, signed zeros included.

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <random>
 #include <cstdio>
 #include <limits>
 #include <sstream>
@@ -31,6 +34,52 @@ TEST(FloatMath, ExtendedIntermediateRoundsTwice) {
   // then to double as an exact tie, to even: 1.
   const Extended v = Extended(1.0) + Extended(std::ldexp(1.0, -53)) + Extended(std::ldexp(1.0, -65));
   EXPECT_EQ(ToDouble(v), 1.0);
+}
+
+// The double-arithmetic product stands in for the doubly rounded extended one only where it gives
+// the same bits: random operands, operands whose exact products land on or near the points halfway
+// between doubles (where the two roundings part), powers of two, and the ends of the range.
+TEST(FloatMath, ProductAsExtendedAgreesWithTheExtendedProduct) {
+  std::mt19937_64 random(64);
+  const auto withBits = [&random](int bits, int exponent) {
+    // A significand of `bits` bits (the top one set), scaled to 2^exponent.
+    const std::uint64_t top = std::uint64_t{1} << (bits - 1);
+    const std::uint64_t significand = top | (random() & (top - 1));
+    return std::ldexp(static_cast<double>(significand), exponent - bits + 1) * (random() & 1 ? -1 : 1);
+  };
+  std::uint64_t quick = 0, doubtful = 0, parted = 0;
+  const auto check = [&](double a, double b) {
+    const double extended = static_cast<double>(static_cast<Extended>(a) * b);
+    if (extended != a * b) ++parted;
+    double product = 0;
+    if (ProductAsExtended(a, b, product)) {
+      ++quick;
+      ASSERT_EQ(std::memcmp(&product, &extended, sizeof product), 0) << std::hexfloat << a << " * " << b;
+    } else {
+      ++doubtful;
+    }
+  };
+  for (int i = 0; i < 400000; ++i) {
+    // Significands whose exact product has 54 to 66 bits: on, just beside, or away from halfway points.
+    const int bitsA = 20 + static_cast<int>(random() % 33), bitsB = 54 + static_cast<int>(random() % 13) - bitsA + 1;
+    check(withBits(bitsA, static_cast<int>(random() % 40) - 20), withBits(std::max(bitsB, 1), static_cast<int>(random() % 40) - 20));
+    check(withBits(53, static_cast<int>(random() % 200) - 100), withBits(53, static_cast<int>(random() % 200) - 100));
+  }
+  for (const double a : {0.0, -0.0, 1.0, 0.5, 0x1p-950, 0x1p+950, 0x1.0000000000001p+0, 1e300, 1e-300,
+                         std::numeric_limits<double>::denorm_min(), std::numeric_limits<double>::max(),
+                         std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()}) {
+    for (const double b : {0.0009, -3.0, 0x1p-100, 1e300, 1e-300, 0.0}) {
+      double product = 0;
+      if (ProductAsExtended(a, b, product)) {
+        const double extended = static_cast<double>(static_cast<Extended>(a) * b);
+        ASSERT_EQ(std::memcmp(&product, &extended, sizeof product), 0) << std::hexfloat << a << " * " << b;
+      }
+    }
+  }
+  // The quick path serves nearly everything, and the doubtful cases were met: some products do part.
+  EXPECT_GT(quick, 700000u);
+  EXPECT_GT(parted, 0u);
+  EXPECT_GE(doubtful, parted);
 }
 
 TEST(FloatMath, ConstantsHoldSixtyFourBits) {
