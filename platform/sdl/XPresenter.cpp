@@ -286,7 +286,7 @@ void TXPresenter::WaitForServer() {
     return lastPut_ == 0 ||
            static_cast<std::int32_t>(static_cast<std::uint32_t>(LastKnownRequestProcessed(display_)) - lastPut_) >= 0;
   };
-  if (!shared_ || taken()) return;
+  if (taken()) return;
   XEventsQueued(display_, QueuedAfterReading);
   if (!taken()) XSync(display_, False);
 }
