@@ -31,11 +31,9 @@ TBitmap& TBitmap::operator=(const TBitmap& other) {
 void TBitmap::MoveTo(std::shared_ptr<TStorage> storage, TPixelOrder order) {
   TColor* to = storage->Pixels();
   const std::size_t count = static_cast<std::size_t>(width_) * height_;
-  if (to != pixels_) {
-    for (std::size_t i = 0; i < count; ++i) {
-      const TColor color = ColorOf(pixels_[i]);
-      to[i] = order == TPixelOrder::Color ? color : SwapRedBlue(color);
-    }
+  for (std::size_t i = 0; i < count; ++i) {
+    const TColor color = ColorOf(pixels_[i]);
+    to[i] = order == TPixelOrder::Color ? color : SwapRedBlue(color);
   }
   order_ = order;
   storage_ = std::move(storage);

@@ -85,14 +85,17 @@ TXPresenter::TXPresenter(Display* display, Window window) : display_(display), w
 // the presenter the server's hold on it.
 class TXPresenter::TSharedPicture final : public TBitmap::TStorage {
  public:
-  TSharedPicture(std::uint8_t* address, TXPresenter* owner) : address_(address), owner_(owner) {}
+  TSharedPicture(std::uint8_t* address, std::uint32_t segment, TXPresenter* owner)
+      : address_(address), segment_(segment), owner_(owner) {}
   ~TSharedPicture() override { shmdt(address_); }
   TColor* Pixels() override { return reinterpret_cast<TColor*>(address_); }
+  std::uint32_t Segment() const { return segment_; }
   TXPresenter* Owner() const { return owner_; }
   void Orphan() { owner_ = nullptr; }
 
  private:
   std::uint8_t* address_;
+  std::uint32_t segment_;
   TXPresenter* owner_;
 };
 
@@ -249,20 +252,17 @@ bool TXPresenter::ShowDirect(const TRect& rect, TBitmap& picture, std::int32_t l
   std::uint32_t segment = 0;
   if (const auto* held = dynamic_cast<const TSharedPicture*>(picture.Storage())) {
     if (held->Owner() != this) return false;
-    for (const auto& [weak, id] : pictures_) {
-      if (weak.lock().get() == held) segment = id;
-    }
+    segment = held->Segment();
   } else if (picture.Storage()) {
     return false;  // memory that something else provides
   } else {
     std::uint8_t* address =
         AttachSegment(static_cast<std::size_t>(picture.Width()) * picture.Height() * sizeof(TColor), segment);
     if (!address) return false;
-    auto storage = std::make_shared<TSharedPicture>(address, this);
+    auto storage = std::make_shared<TSharedPicture>(address, segment, this);
     picture.MoveTo(storage, rowKind_ == TRowKind::Same32 ? TPixelOrder::Color : TPixelOrder::RedBlueSwapped);
     pictures_.emplace_back(storage, segment);
   }
-  if (segment == 0) return false;
   puts.push_back({segment, picture.Width(), picture.Height(), rect.Left - left, rect.Top - top, rect});
   return true;
 }
@@ -319,12 +319,8 @@ void TXPresenter::Copy(const TRect& r, const TColor* pixels, std::ptrdiff_t pitc
     switch (rowKind_) {
       case TRowKind::Same32: std::memcpy(row + 4 * static_cast<std::ptrdiff_t>(r.Left), src, count * 4); break;
       case TRowKind::SwapRedBlue32: {
-        // 0x00BBGGRR to 0x00RRGGBB; written out so that the loop vectorises.
         auto* __restrict dst = reinterpret_cast<std::uint32_t*>(row) + r.Left;
-        for (std::size_t x = 0; x < count; ++x) {
-          const std::uint32_t c = src[x];
-          dst[x] = ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu);
-        }
+        for (std::size_t x = 0; x < count; ++x) dst[x] = TBitmap::SwapRedBlue(src[x]);
         break;
       }
       case TRowKind::Table32: {

@@ -92,7 +92,8 @@ class TXPresenter {
   bool shared_ = false;
   std::uint32_t segment_ = 0;  // the server's name for the client area's shared memory
   std::uint32_t lastPut_ = 0;  // the request number of the last put from shared memory, 0 before any
-  // Pictures shown from their own shared memory, with the server's name for it.
+  // Pictures shown from their own shared memory, with the server's name for it (let go once the
+  // picture is gone).
   std::vector<std::pair<std::weak_ptr<TSharedPicture>, std::uint32_t>> pictures_;
 };
 
