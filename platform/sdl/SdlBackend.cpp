@@ -4,12 +4,9 @@
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_syswm.h>
-#include <X11/Xlib-xcb.h>
 #include <X11/Xlib.h>
 #include <X11/XKBlib.h>
 #include <X11/Xproto.h>
-#include <xcb/shm.h>
-#include <xcb/xcb.h>
 
 #include <unistd.h>
 #include <poll.h>
@@ -397,7 +394,6 @@ bool TSdlBackend::WaitEvent(std::int64_t deadlineMs, TWindowEvent& event) {
     // when SDL or this backend may have left requests there; pictures flush themselves.
     if (xlibMayHoldRequests_) XFlush(display);
     xlibMayHoldRequests_ = false;
-    xcb_flush(XGetXCBConnection(display));
     pollfd fds[2] = {{ConnectionNumber(display), POLLIN, 0}, {quitSignals_.Fd(), POLLIN, 0}};
     const int ready = poll(fds, 2, timeout);
     if (ready == 0 && NowMs() >= deadlineMs) return false;  // the time came and nothing else did
@@ -405,26 +401,7 @@ bool TSdlBackend::WaitEvent(std::int64_t deadlineMs, TWindowEvent& event) {
       if (TakeQuit(event)) return true;
       quitSignals_.Drain();
     }
-    pump = ready < 0;
-    if (fds[0].revents != 0) {
-      // Mostly the completion of the last frame's puts, which SDL need not see: the events are read
-      // here, and SDL pumps only for the others (the loop's first test).
-      XEventsQueued(display, QueuedAfterReading);
-      DropPutCompletions(display);
-    }
-  }
-}
-
-void TSdlBackend::DropPutCompletions(Display* display) {
-  if (putCompletion_ < 0) {
-    const xcb_query_extension_reply_t* shm = xcb_get_extension_data(XGetXCBConnection(display), &xcb_shm_id);
-    putCompletion_ = shm && shm->present ? shm->first_event + XCB_SHM_COMPLETION : 0;
-  }
-  XEvent next;
-  while (putCompletion_ > 0 && XEventsQueued(display, QueuedAlready) > 0) {
-    XPeekEvent(display, &next);
-    if (next.type != putCompletion_) return;
-    XNextEvent(display, &next);
+    pump = ready < 0 || fds[0].revents != 0;
   }
 }
 

@@ -67,9 +67,6 @@ class TSdlBackend : public TBackend {
   bool WindowManagerRunning(SDL_Window* window) const;
   // The X connection of the windows, once one exists.
   _XDisplay* XDisplay();
-  // Takes the completion events of puts from the head of Xlib's queue.
-  void DropPutCompletions(_XDisplay* display);
-
   // First in, last out: the signals are ours before SDL starts and until it has ended.
   TQuitSignals quitSignals_;
   std::map<TWindowId, TWindowSettings> outer_;
@@ -82,7 +79,6 @@ class TSdlBackend : public TBackend {
   _XDisplay* xDisplay_ = nullptr;
   // Whether Xlib may hold requests that have not been sent.
   bool xlibMayHoldRequests_ = true;
-  int putCompletion_ = -1;  // the event type of a finished put from shared memory; 0: none, -1: not known yet
 };
 
 // The virtual key code and shift state of an SDL key event.

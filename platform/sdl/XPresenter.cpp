@@ -77,8 +77,24 @@ TXPresenter::TXPresenter(Display* display, Window window) : display_(display), w
   }
   gc_ = XCreateGC(display, window, 0, nullptr);
   if (!gc_) throw std::runtime_error("cannot create a graphics context for the window");
-  const xcb_query_extension_reply_t* shm = xcb_get_extension_data(XGetXCBConnection(display), &xcb_shm_id);
-  shareable_ = shm && shm->present;
+  Connect();
+}
+
+void TXPresenter::Connect() {
+  const xcb_query_extension_reply_t* shm = xcb_get_extension_data(XGetXCBConnection(display_), &xcb_shm_id);
+  if (!shm || !shm->present) return;
+  // The same server, as the window's connection names it; any client may draw in any window.
+  xcb_connection_t* connection = xcb_connect(DisplayString(display_), nullptr);
+  const xcb_query_extension_reply_t* own =
+      xcb_connection_has_error(connection) ? nullptr : xcb_get_extension_data(connection, &xcb_shm_id);
+  if (!own || !own->present) {
+    xcb_disconnect(connection);
+    return;
+  }
+  connection_ = connection;
+  sharedGc_ = xcb_generate_id(connection_);
+  xcb_create_gc(connection_, sharedGc_, static_cast<xcb_drawable_t>(window_), 0, nullptr);
+  shareable_ = true;
 }
 
 // A picture's pixels in shared memory that the server has attached: the picture keeps the memory,
@@ -102,7 +118,8 @@ class TXPresenter::TSharedPicture final : public TBitmap::TStorage {
 TXPresenter::~TXPresenter() {
   DestroyImage();
   ForgetPictures(true);
-  xcb_flush(XGetXCBConnection(display_));
+  // The server lets go of the connection's segments and graphics context with it.
+  if (connection_) xcb_disconnect(connection_);
   if (gc_) XFreeGC(display_, gc_);
 }
 
@@ -213,10 +230,9 @@ std::uint8_t* TXPresenter::AttachSegment(std::size_t bytes, std::uint32_t& segme
   shmctl(id, IPC_RMID, nullptr);
   if (address == reinterpret_cast<void*>(-1)) return nullptr;
   // A server on another machine, or one that may not read this process's memory, refuses it.
-  xcb_connection_t* connection = XGetXCBConnection(display_);
-  segment = xcb_generate_id(connection);
+  segment = xcb_generate_id(connection_);
   xcb_generic_error_t* refused =
-      xcb_request_check(connection, xcb_shm_attach_checked(connection, segment, static_cast<std::uint32_t>(id), 1));
+      xcb_request_check(connection_, xcb_shm_attach_checked(connection_, segment, static_cast<std::uint32_t>(id), 1));
   if (refused) {
     std::free(refused);
     shmdt(address);
@@ -228,9 +244,8 @@ std::uint8_t* TXPresenter::AttachSegment(std::size_t bytes, std::uint32_t& segme
 
 void TXPresenter::DestroyImage() {
   if (shared_) {
-    xcb_connection_t* connection = XGetXCBConnection(display_);
-    xcb_shm_detach(connection, segment_);
-    xcb_flush(connection);
+    xcb_shm_detach(connection_, segment_);
+    xcb_flush(connection_);
     shmdt(data_);
     shared_ = false;
   }
@@ -268,27 +283,30 @@ bool TXPresenter::ShowDirect(const TRect& rect, TBitmap& picture, std::int32_t l
 }
 
 void TXPresenter::ForgetPictures(bool all) {
-  xcb_connection_t* connection = XGetXCBConnection(display_);
+  // Pictures are shared only through the presenter's own connection.
   std::erase_if(pictures_, [&](const auto& entry) {
     const std::shared_ptr<TSharedPicture> picture = entry.first.lock();
     if (picture && !all) return false;
     if (picture) picture->Orphan();  // it keeps its pixels, no longer shown from them
-    xcb_shm_detach(connection, entry.second);
+    xcb_shm_detach(connection_, entry.second);
     return true;
   });
 }
 
 void TXPresenter::WaitForServer() {
-  // Every event and reply tells which request the server has reached; the completion event of the
-  // last put has normally come long before the next frame, and may only wait to be read. (Request
-  // numbers go round at 2^32.)
-  const auto taken = [this] {
-    return lastPut_ == 0 ||
-           static_cast<std::int32_t>(static_cast<std::uint32_t>(LastKnownRequestProcessed(display_)) - lastPut_) >= 0;
-  };
-  if (taken()) return;
-  XEventsQueued(display_, QueuedAfterReading);
-  if (!taken()) XSync(display_, False);
+  if (putRead_) return;
+  // Every event and error tells which request the server has reached (request numbers go round at
+  // 2^32). The completion event of the last put has normally come long before the next frame and
+  // only waits to be read: one read of the connection, then what it brought.
+  for (xcb_generic_event_t* event = xcb_poll_for_event(connection_); event;
+       event = xcb_poll_for_queued_event(connection_)) {
+    if (static_cast<std::int32_t>(event->full_sequence - lastPut_) >= 0) putRead_ = true;
+    std::free(event);
+  }
+  if (putRead_) return;
+  // Not yet: a round trip. (A lost connection answers at once.)
+  std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+  putRead_ = true;
 }
 
 void TXPresenter::Fill(const TRect& r, TColor colour) {
@@ -343,7 +361,6 @@ void TXPresenter::Copy(const TRect& r, const TColor* pixels, std::ptrdiff_t pitc
 }
 
 void TXPresenter::Put(std::span<const TPut> puts) {
-  xcb_connection_t* connection = XGetXCBConnection(display_);
   for (std::size_t i = 0; i < puts.size(); ++i) {
     const TPut& p = puts[i];
     const auto x = static_cast<std::int16_t>(p.to.Left), y = static_cast<std::int16_t>(p.to.Top);
@@ -355,16 +372,17 @@ void TXPresenter::Put(std::span<const TPut> puts) {
     }
     const bool last = i + 1 == puts.size();
     const xcb_void_cookie_t put = xcb_shm_put_image(
-        connection, static_cast<xcb_drawable_t>(window_), static_cast<xcb_gcontext_t>(XGContextFromGC(gc_)),
+        connection_, static_cast<xcb_drawable_t>(window_), sharedGc_,
         static_cast<std::uint16_t>(p.sourceWidth), static_cast<std::uint16_t>(p.sourceHeight),
         static_cast<std::uint16_t>(p.sourceX), static_cast<std::uint16_t>(p.sourceY), width, height, x, y,
         static_cast<std::uint8_t>(depth_), XCB_IMAGE_FORMAT_Z_PIXMAP, last ? 1 : 0, p.segment ? p.segment : segment_, 0);
-    if (last) lastPut_ = put.sequence;
+    if (last) {
+      lastPut_ = put.sequence;
+      putRead_ = false;
+    }
   }
-  // Sent now. Requests made through Xlib are handed on before the first one made here; XFlush would
-  // also read the connection.
   if (shared_) {
-    xcb_flush(connection);
+    xcb_flush(connection_);
   } else {
     XFlush(display_);
   }

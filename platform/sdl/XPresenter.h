@@ -5,13 +5,16 @@
 // machine), so that a put sends no pixels through the connection. Where the screen keeps 32-bit
 // pixels with 8-bit channels, a picture that a control shows is itself moved into shared memory, in
 // the screen's channel order, and put straight from there: nothing is copied or converted. Nothing
-// waits for the server after a put: the last put of a frame asks for a completion event, which the
-// event loop reads while the program sleeps anyway, and shared pixels change again (the next paint,
-// the next drawing) only once the server has read them. Elsewhere (a remote server) the pixels go
-// with plain XPutImage.
+// waits for the server after a put: the last put of a frame asks for a completion event, and shared
+// pixels change again (the next paint, the next drawing) only once the server has read them. Those
+// puts go through a connection of the presenter's own, which the event loop does not watch: the
+// completion waits there until the next frame reads it, instead of waking the sleeping program a
+// moment after each frame. Elsewhere (a remote server) the pixels go with plain XPutImage through
+// the window's connection.
 #pragma once
 
 #include <X11/Xlib.h>
+#include <xcb/xcb.h>
 
 #include <cstdint>
 #include <memory>
@@ -40,6 +43,8 @@ class TXPresenter {
 
   // Whether the pixels go through shared memory.
   bool Shared() const { return shared_; }
+  // Whether the puts from shared memory go through a connection of their own.
+  bool OwnConnection() const { return connection_ != nullptr; }
 
  private:
   friend class TXPaintSession;
@@ -58,6 +63,9 @@ class TXPresenter {
     return red_[colour & 0xFF] | green_[(colour >> 8) & 0xFF] | blue_[(colour >> 16) & 0xFF];
   }
   void BuildChannelTables(const XWindowAttributes& attributes);
+  // Opens the presenter's connection where the server offers shared memory; stays without one
+  // (and without sharing) otherwise.
+  void Connect();
   bool CreateImage(std::int32_t width, std::int32_t height);
   // A shared memory segment of `bytes`, attached by the server; null when it cannot be had.
   std::uint8_t* AttachSegment(std::size_t bytes, std::uint32_t& segment);
@@ -78,7 +86,9 @@ class TXPresenter {
   int depth_ = 0;
   int bitsPerPixel_ = 0;
   TRowKind rowKind_ = TRowKind::Table32;
-  GC gc_ = nullptr;
+  GC gc_ = nullptr;  // for puts through the window's connection
+  xcb_connection_t* connection_ = nullptr;  // for puts from shared memory
+  xcb_gcontext_t sharedGc_ = 0;
   // For each 8-bit level of a channel, its bits in the pixel: a pixel is the sum of three entries.
   std::uint32_t red_[256] = {}, green_[256] = {}, blue_[256] = {};
 
@@ -92,6 +102,7 @@ class TXPresenter {
   bool shared_ = false;
   std::uint32_t segment_ = 0;  // the server's name for the client area's shared memory
   std::uint32_t lastPut_ = 0;  // the request number of the last put from shared memory, 0 before any
+  bool putRead_ = true;        // whether the server has read the pixels of that put
   // Pictures shown from their own shared memory, with the server's name for it (let go once the
   // picture is gone).
   std::vector<std::pair<std::weak_ptr<TSharedPicture>, std::uint32_t>> pictures_;
