@@ -75,11 +75,11 @@ void TCanvas::LineTo(std::int32_t x, std::int32_t y) {
   DrawLine(bitmap_, pos_.X, pos_.Y, x, y, style, patternPhase_);
   // The line's pixels lie within its end points' box, widened by the pen. Observers are told
   // after the move, so that they see the canvas as the call leaves it.
-  const std::int64_t reach = std::max(Pen.Width, 1);
+  const TPenReach reach = PenReach(Pen.Width);
   const TPoint from = pos_;
   pos_ = {x, y};
-  Touch(std::int64_t(std::min(from.X, x)) - reach, std::int64_t(std::min(from.Y, y)) - reach,
-        std::int64_t(std::max(from.X, x)) + reach + 1, std::int64_t(std::max(from.Y, y)) + reach + 1);
+  Touch(std::int64_t(std::min(from.X, x)) - reach.before, std::int64_t(std::min(from.Y, y)) - reach.before,
+        std::int64_t(std::max(from.X, x)) + reach.after + 1, std::int64_t(std::max(from.Y, y)) + reach.after + 1);
 }
 
 }  // namespace zarn

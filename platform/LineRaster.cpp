@@ -146,8 +146,8 @@ void DrawLineAnywhere(TBitmap& bitmap, std::int32_t x0, std::int32_t y0, std::in
 
   // Pixels of the centre line that can touch the picture: a wide pen's square reaches a before and
   // b after its centre on each axis.
-  const i64 w = wide ? style.Width : 1;
-  const i64 a = (w - 1) / 2, b = w - 1 - a;
+  const TPenReach reach = PenReach(style.Width);
+  const i64 a = reach.before, b = reach.after;
   const i64 xlo = -b, xhi = W - 1 + a, ylo = -b, yhi = H - 1 + a;
   i64 first = 0, last = lastStep;
   const bool endsInside = x0 >= xlo && x0 <= xhi && x1 >= xlo && x1 <= xhi && y0 >= ylo && y0 <= yhi &&

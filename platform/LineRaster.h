@@ -19,6 +19,17 @@ struct TLineStyle {
   bool FillGaps = true;
 };
 
+// How far a pen of the given width reaches from each pixel of the 1-pixel line: a square of
+// `before` pixels to the left and above and `after` to the right and below (both 0 for a width of 1
+// or less).
+struct TPenReach {
+  std::int32_t before, after;
+};
+inline TPenReach PenReach(std::int32_t width) {
+  const std::int32_t extra = width > 1 ? width - 1 : 0;
+  return {extra / 2, extra - extra / 2};
+}
+
 // Any line in any style, as DrawLine below: clipped exactly, wider pens, every pattern.
 void DrawLineAnywhere(TBitmap& bitmap, std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
                       const TLineStyle& style, std::uint32_t& phase);

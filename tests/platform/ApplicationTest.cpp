@@ -306,11 +306,11 @@ TEST_F(ApplicationTest, DrawingBetweenPaintsAccumulatesIntoOneRegion) {
   ASSERT_FALSE(TestForm->NeedsPaint());
   canvas.Pen.Color = clOlive;
   canvas.MoveTo(3, 3);
-  canvas.LineTo(40, 3);  // 1-px pen: reach 1 around the line, tiles (0..2, 0)
+  canvas.LineTo(40, 3);  // 1-px pen: the box of its ends, tiles (0..2, 0)
   canvas.SetPixel(199, 99, clNavy);
   canvas.SetPixel(500, 20, clNavy);  // beyond the picture: nothing
   const TTileRegion& region = TestForm->InvalidRegion();
-  EXPECT_EQ(region.Bounds(), (TRect{2, 2, 200, 100}));
+  EXPECT_EQ(region.Bounds(), (TRect{3, 3, 200, 100}));
   EXPECT_TRUE(region.TileSet(2, 0));
   EXPECT_FALSE(region.TileSet(3, 0));
   EXPECT_FALSE(region.TileSet(0, 1));
