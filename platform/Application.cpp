@@ -60,9 +60,10 @@ void TApplication::RunOnce(bool pollEvents) {
   while (pollEvents && !terminated_ && backend_.PollEvent(event)) Dispatch(event);
   if (terminated_) return;
   PaintForms();
-  if (TTimer* timer = DueTimer(backend_.NowMs())) {
+  const std::int64_t now = backend_.NowMs();
+  if (TTimer* timer = DueTimer(now)) {
     backend_.FinishShowing();
-    Guarded([&] { timer->Fire(backend_.NowMs()); });
+    Guarded([&] { timer->Fire(now); });
     PaintForms();
   }
 }
