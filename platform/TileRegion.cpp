@@ -50,7 +50,9 @@ void TTileRegion::Rectangles(std::vector<TRect>& out) const {
   out.clear();
   if (Empty()) return;
   // Runs of the previous tile row still open for merging: indices into `out`, left to right.
-  std::vector<std::size_t> open, next;
+  std::vector<std::size_t>& open = open_;
+  std::vector<std::size_t>& next = next_;
+  open.clear();
   const std::int32_t rowFrom = bounds_.Top >> kShift, rowTo = (bounds_.Bottom - 1) >> kShift;
   for (std::int32_t ty = rowFrom; ty <= rowTo; ++ty) {
     const std::uint64_t* row = Row(ty);

@@ -65,6 +65,8 @@ class TTileRegion {
   static constexpr TRect kNoBounds{std::numeric_limits<std::int32_t>::max(), std::numeric_limits<std::int32_t>::max(),
                                    std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::min()};
   TRect bounds_ = kNoBounds;
+  // Rectangles' working lists, kept to reuse their memory: it runs for every paint.
+  mutable std::vector<std::size_t> open_, next_;
 };
 
 }  // namespace zarn

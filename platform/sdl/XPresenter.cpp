@@ -162,7 +162,9 @@ void TXPresenter::BuildChannelTables(const XWindowAttributes& attributes) {
 class TXPaintSession : public TPaintSession {
  public:
   TXPaintSession(TXPresenter& presenter, std::int32_t width, std::int32_t height, std::span<const TRect> rects)
-      : TPaintSession(width, height, rects), presenter_(presenter) {}
+      : TPaintSession(width, height, rects), presenter_(presenter) {
+    puts_.reserve(rects.size());
+  }
   ~TXPaintSession() override { presenter_.Put(puts_); }
 
  protected:
