@@ -38,14 +38,23 @@ namespace {
   return ToPixel(ToDouble(sign > 0 ? origin + exact : origin - exact));
 }
 
-std::int32_t PixelCoordinate(std::int32_t origin, int sign, std::uint16_t dots, double value) {
+// The quick path: true with the pixel where the sum in double precision decides it. A value off by
+// one unit in its last place moves the product by less than 2^24 · 2^-52 < 4e-9 more, so the same
+// pixel comes out for it.
+bool QuickPixelCoordinate(std::int32_t origin, int sign, std::uint16_t dots, double value, std::int32_t& pixel) {
   constexpr double kQuickRange = 16777216.0;  // 2^24
   const double product = dots * value;
   const double quick = origin + sign * product;
-  if (std::fabs(product) < kQuickRange && std::fabs(quick) < kQuickRange) {
-    const std::int32_t nearest = RoundToInt32(quick);
-    if (std::fabs(quick - nearest) < 0.5 - 1e-6) return nearest;
-  }
+  if (!(std::fabs(product) < kQuickRange && std::fabs(quick) < kQuickRange)) return false;
+  const std::int32_t nearest = RoundToInt32(quick);
+  if (!(std::fabs(quick - nearest) < 0.5 - 1e-6)) return false;
+  pixel = nearest;
+  return true;
+}
+
+std::int32_t PixelCoordinate(std::int32_t origin, int sign, std::uint16_t dots, double value) {
+  std::int32_t pixel;
+  if (QuickPixelCoordinate(origin, sign, dots, value, pixel)) return pixel;
   return PixelCoordinateExtended(origin, sign, dots, value);
 }
 
@@ -54,6 +63,10 @@ std::int32_t PixelCoordinate(std::int32_t origin, int sign, std::uint16_t dots, 
 void TImageI::WorldToPixel(double x, double y, std::int32_t& px, std::int32_t& py) const {
   px = PixelCoordinate(FOrigin.X, 1, FDots, x);
   py = PixelCoordinate(FOrigin.Y, -1, FDots, y);
+}
+
+bool TImageI::PixelOfNearPoint(double x, double y, std::int32_t& px, std::int32_t& py) const {
+  return QuickPixelCoordinate(FOrigin.X, 1, FDots, x, px) && QuickPixelCoordinate(FOrigin.Y, -1, FDots, y, py);
 }
 
 void TImageI::Plot(double x, double y) {

@@ -26,6 +26,12 @@ class TImageI : public TImageO {
   void MoveTo(double x, double y);
   void LineTo(double x, double y);
 
+ protected:
+  // The pixel of a point given to within one unit in the last place of each coordinate, where that
+  // cannot change it: then it is WorldToPixel's pixel for the exact point. False near a tie, far
+  // from the origin and for values that are not finite.
+  bool PixelOfNearPoint(double x, double y, std::int32_t& px, std::int32_t& py) const;
+
  private:
   std::uint16_t FDots = 0;
 };

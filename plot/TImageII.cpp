@@ -100,6 +100,15 @@ void TImageII::MoveToTransformed(double x, double y) {
 }
 
 void TImageII::LineToTransformed(double x, double y) {
+  // Without a turn or a shift (the application's case) the transformed point is the scaled one,
+  // and the double products are each within one unit in the last place of the extended ones
+  // rounded to double: where the pixel cannot tell them apart, the exact steps are not needed.
+  std::int32_t px, py;
+  if (FRotSin == 0 && FRotCos == 1 && FOffsetX == 0 && FOffsetY == 0 &&
+      PixelOfNearPoint(x * FScaleX, y * FScaleY, px, py)) {
+    Canvas().LineTo(px, py);
+    return;
+  }
   Transform(x, y, x, y);
   LineTo(x, y);
 }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <vector>
 
 #include "platform/FloatMath.h"
@@ -106,6 +107,44 @@ TEST(PlanarTransform, CircleWithTheApplicationsSettings) {
   recorder.ends.clear();
   image.PlotTransformed(0, 0);
   EXPECT_EQ(image.Picture()->Pixel(339, 247), clBlue);
+}
+
+// A line through the transform ends on the pixel of the transformed point, whatever the settings,
+// for points anywhere and for points whose pixel coordinate lies a few units in the last place
+// from a tie (where rounding the scale step once or twice can part).
+TEST(PlanarTransform, LinesEndOnThePixelOfTheTransformedPoint) {
+  const struct { double scaleX, scaleY, degrees, offsetX, offsetY; } settings[] = {
+      {0.0009, 0.0009, 0, 0, 0},  // the application's
+      {1, 1, 0, 0, 0},           {0.0009, 0.0009, 180, 0, 0}, {0.0009, 0.0009, 30, 0, 0},
+      {0.0009, 0.0009, 0, 0.25, 0}, {0.0009, 0.0009, 0, 0, -0.025}, {-0.37, 2.5e-3, 0, 0, 0},
+  };
+  std::mt19937_64 random(7);
+  std::uniform_real_distribution<double> anywhere(-20000, 20000);
+  std::uniform_int_distribution<int> pixel(-400, 400), nudge(-4, 4);
+  for (const auto& s : settings) {
+    TImageII image(nullptr);
+    image.SetOrigin(339, 247);
+    image.SetScale(s.scaleX, s.scaleY);
+    image.SetRotation(s.degrees);
+    image.SetOffset(s.offsetX, s.offsetY);
+    image.Clear(clBlack);
+    for (int i = 0; i < 20000; ++i) {
+      double x = anywhere(random), y = anywhere(random);
+      if (i % 2) {
+        // World x whose scaled value puts the pixel coordinate at a half, moved a few units.
+        x = (pixel(random) + 0.5) / image.Dots() / s.scaleX;
+        for (int k = nudge(random); k != 0; k += k > 0 ? -1 : 1) x = std::nextafter(x, k > 0 ? 1e300 : -1e300);
+        y = (pixel(random) + 0.5) / image.Dots() / s.scaleY;
+      }
+      double tx, ty;
+      image.Transform(x, y, tx, ty);
+      std::int32_t px, py;
+      image.WorldToPixel(tx, ty, px, py);
+      image.LineToTransformed(x, y);
+      ASSERT_EQ(image.Canvas().PenPos(), (TPoint{px, py}))
+          << "scale " << s.scaleX << " turn " << s.degrees << " at " << x << ", " << y;
+    }
+  }
 }
 
 TEST(PlanarTransform, DegenerateRadii) {
