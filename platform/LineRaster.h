@@ -71,13 +71,13 @@ inline void DrawLine(TBitmap& bitmap, std::int32_t x0, std::int32_t y0, std::int
   // r - dM is 2·dM times the fractional part of the minor offset, less one half.
   std::int64_t r = dM;
   const std::int64_t twoM = 2 * dM, twoN = 2 * dN;
+  // Without a branch: whether a step moves on the minor axis follows no pattern a predictor learns
+  // from lines a few pixels long.
   auto next = [&] {
-    at += majorStep;
     r += twoN;
-    if (r >= twoM) {
-      r -= twoM;
-      at += minorStep;
-    }
+    const std::int64_t minor = -static_cast<std::int64_t>(r >= twoM);  // all ones or none
+    r -= twoM & minor;
+    at += majorStep + (minorStep & minor);
   };
   const TColor c = style.Color;
   if (wide) {
