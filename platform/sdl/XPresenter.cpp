@@ -331,6 +331,22 @@ void TXPresenter::Fill(const TRect& r, TColor colour) {
   }
 }
 
+template <class Pixel>
+void TXPresenter::ConvertRow(Pixel* __restrict dst, const TColor* __restrict src, std::size_t count) const {
+  // A picture holds runs of one colour (the background, a line's pixels): each colour is looked up
+  // once per run, not once per pixel.
+  if (count == 0) return;
+  TColor colour = src[0];
+  Pixel pixel = static_cast<Pixel>(PixelOf(colour));
+  for (std::size_t x = 0; x < count; ++x) {
+    if (src[x] != colour) [[unlikely]] {
+      colour = src[x];
+      pixel = static_cast<Pixel>(PixelOf(colour));
+    }
+    dst[x] = pixel;
+  }
+}
+
 void TXPresenter::Copy(const TRect& r, const TColor* pixels, std::ptrdiff_t pitch) {
   const std::size_t count = static_cast<std::size_t>(r.Right - r.Left);
   for (std::int32_t y = r.Top; y < r.Bottom; ++y, pixels += pitch) {
@@ -343,21 +359,9 @@ void TXPresenter::Copy(const TRect& r, const TColor* pixels, std::ptrdiff_t pitc
         for (std::size_t x = 0; x < count; ++x) dst[x] = TBitmap::SwapRedBlue(src[x]);
         break;
       }
-      case TRowKind::Table32: {
-        auto* __restrict dst = reinterpret_cast<std::uint32_t*>(row) + r.Left;
-        for (std::size_t x = 0; x < count; ++x) dst[x] = static_cast<std::uint32_t>(PixelOf(src[x]));
-        break;
-      }
-      case TRowKind::Table16: {
-        auto* __restrict dst = reinterpret_cast<std::uint16_t*>(row) + r.Left;
-        for (std::size_t x = 0; x < count; ++x) dst[x] = static_cast<std::uint16_t>(PixelOf(src[x]));
-        break;
-      }
-      case TRowKind::Table8: {
-        std::uint8_t* __restrict dst = row + r.Left;
-        for (std::size_t x = 0; x < count; ++x) dst[x] = static_cast<std::uint8_t>(PixelOf(src[x]));
-        break;
-      }
+      case TRowKind::Table32: ConvertRow(reinterpret_cast<std::uint32_t*>(row) + r.Left, src, count); break;
+      case TRowKind::Table16: ConvertRow(reinterpret_cast<std::uint16_t*>(row) + r.Left, src, count); break;
+      case TRowKind::Table8: ConvertRow(row + r.Left, src, count); break;
     }
   }
 }

@@ -43,8 +43,6 @@ class TXPresenter {
 
   // Whether the pixels go through shared memory.
   bool Shared() const { return shared_; }
-  // Whether the puts from shared memory go through a connection of their own.
-  bool OwnConnection() const { return connection_ != nullptr; }
 
  private:
   friend class TXPaintSession;
@@ -73,6 +71,9 @@ class TXPresenter {
   std::uint8_t* Row(std::int32_t y) const { return data_ + static_cast<std::ptrdiff_t>(y) * pitch_; }
   void Fill(const TRect& rect, TColor colour);
   void Copy(const TRect& rect, const TColor* pixels, std::ptrdiff_t pitch);
+  // Converts `count` colours into pixels of the visual.
+  template <class Pixel>
+  void ConvertRow(Pixel* __restrict dst, const TColor* __restrict src, std::size_t count) const;
   // Puts `rect` straight from the picture's memory, first moving the picture into shared memory in
   // the window's order; false where that cannot be done.
   bool ShowDirect(const TRect& rect, TBitmap& picture, std::int32_t left, std::int32_t top, std::vector<TPut>& puts);
