@@ -16,7 +16,7 @@ void TCanvas::Touch(std::int64_t left, std::int64_t top, std::int64_t right, std
                 static_cast<std::int32_t>(std::min<std::int64_t>(right, bitmap_.Width())),
                 static_cast<std::int32_t>(std::min<std::int64_t>(bottom, bitmap_.Height()))};
   if (r.Left >= r.Right || r.Top >= r.Bottom) return;
-  if (uniform_) dirty_.Add(r);
+  if (uniform_) dirty_.AddWithin(r);  // the region covers the picture
   Report({&r, 1});
 }
 

@@ -27,6 +27,10 @@ class TTileRegion {
     const TRect r{std::max(rect.Left, 0), std::max(rect.Top, 0), std::min(rect.Right, width_),
                   std::min(rect.Bottom, height_)};
     if (r.Left >= r.Right || r.Top >= r.Bottom) return;
+    AddWithin(r);
+  }
+  // Add for a rectangle already within the area and not empty.
+  void AddWithin(const TRect& r) {
     bounds_ = {std::min(bounds_.Left, r.Left), std::min(bounds_.Top, r.Top), std::max(bounds_.Right, r.Right),
                std::max(bounds_.Bottom, r.Bottom)};
     const std::int32_t x0 = r.Left >> kShift, x1 = (r.Right - 1) >> kShift;  // inclusive tile columns
