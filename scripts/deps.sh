@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
   g++ cmake ninja-build pkg-config
-  libsdl2-dev libpng-dev libx11-dev libx11-xcb-dev libxcb-shm0-dev
+  libsdl2-dev libpng-dev libx11-dev libx11-xcb-dev libxcb-shm0-dev libxcb-render0-dev
   googletest libgtest-dev libbenchmark-dev
   clang libclang-rt-14-dev
   xvfb xdotool x11-utils x11-apps x11-xserver-utils wmctrl imagemagick openbox python3 procps

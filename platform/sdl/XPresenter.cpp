@@ -4,6 +4,7 @@
 #include <X11/Xutil.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
+#include <xcb/render.h>
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
 
@@ -95,23 +96,102 @@ void TXPresenter::Connect() {
   sharedGc_ = xcb_generate_id(connection_);
   xcb_create_gc(connection_, sharedGc_, static_cast<xcb_drawable_t>(window_), 0, nullptr);
   shareable_ = true;
+  if (rowKind_ != TRowKind::Same32 && rowKind_ != TRowKind::SwapRedBlue32) OfferServerConversion();
+}
+
+void TXPresenter::OfferServerConversion() {
+  // Only true colour: a direct-colour map may hold any ramp, which the tables here follow.
+  if (visual_->c_class != TrueColor) return;
+  xcb_connection_t* c = connection_;
+  xcb_shm_query_version_reply_t* shm = xcb_shm_query_version_reply(c, xcb_shm_query_version(c), nullptr);
+  const bool sharedPixmaps = shm && shm->shared_pixmaps && shm->pixmap_format == XCB_IMAGE_FORMAT_Z_PIXMAP;
+  std::free(shm);
+  bool wholeUnits = false;  // pixmaps of depth 24 keep 32 bits a pixel
+  for (auto f = xcb_setup_pixmap_formats_iterator(xcb_get_setup(c)); f.rem; xcb_format_next(&f)) {
+    if (f.data->depth == 24 && f.data->bits_per_pixel == 32) wholeUnits = true;
+  }
+  const xcb_query_extension_reply_t* render = xcb_get_extension_data(c, &xcb_render_id);
+  if (!sharedPixmaps || !wholeUnits || !render || !render->present) return;
+  std::free(xcb_render_query_version_reply(c, xcb_render_query_version(c, 0, 11), nullptr));
+  xcb_render_query_pict_formats_reply_t* formats =
+      xcb_render_query_pict_formats_reply(c, xcb_render_query_pict_formats(c), nullptr);
+  if (!formats) return;
+  // The pictures' format: 8-bit channels in 32-bit units, in either order of red and blue.
+  for (auto f = xcb_render_query_pict_formats_formats_iterator(formats); f.rem; xcb_render_pictforminfo_next(&f)) {
+    const xcb_render_directformat_t& d = f.data->direct;
+    if (f.data->type != XCB_RENDER_PICT_TYPE_DIRECT || f.data->depth != 24 || d.alpha_mask != 0 ||
+        d.red_mask != 0xFF || d.green_mask != 0xFF || d.blue_mask != 0xFF || d.green_shift != 8) {
+      continue;
+    }
+    // Red highest is the layout that servers convert from fastest.
+    if (d.red_shift == 16 && d.blue_shift == 0) {
+      composedFormat_ = f.data->id;
+      composedOrder_ = TPixelOrder::RedBlueSwapped;
+      break;
+    }
+    if (d.red_shift == 0 && d.blue_shift == 16) {
+      composedFormat_ = f.data->id;
+      composedOrder_ = TPixelOrder::Color;
+    }
+  }
+  // The window's format, from its visual.
+  const xcb_visualid_t visual = XVisualIDFromVisual(visual_);
+  xcb_render_pictformat_t windowFormat = 0;
+  for (auto s = xcb_render_query_pict_formats_screens_iterator(formats); s.rem; xcb_render_pictscreen_next(&s)) {
+    for (auto d = xcb_render_pictscreen_depths_iterator(s.data); d.rem; xcb_render_pictdepth_next(&d)) {
+      for (auto v = xcb_render_pictdepth_visuals_iterator(d.data); v.rem; xcb_render_pictvisual_next(&v)) {
+        if (v.data->visual == visual) windowFormat = v.data->format;
+      }
+    }
+  }
+  std::free(formats);
+  if (!composedFormat_ || !windowFormat) return;
+  const xcb_render_picture_t window = xcb_generate_id(c);
+  xcb_generic_error_t* refused = xcb_request_check(
+      c, xcb_render_create_picture_checked(c, window, static_cast<xcb_drawable_t>(window_), windowFormat, 0, nullptr));
+  if (refused) {
+    std::free(refused);
+    return;
+  }
+  windowPicture_ = window;
+  composing_ = true;
+}
+
+xcb_render_picture_t TXPresenter::ComposablePicture(std::uint32_t segment, std::int32_t width, std::int32_t height) {
+  xcb_connection_t* c = connection_;
+  const xcb_pixmap_t pixmap = xcb_generate_id(c);
+  xcb_shm_create_pixmap(c, pixmap, static_cast<xcb_drawable_t>(window_), static_cast<std::uint16_t>(width),
+                        static_cast<std::uint16_t>(height), 24, segment, 0);
+  const xcb_render_picture_t picture = xcb_generate_id(c);
+  // Refused when the pixmap was (a failed pixmap is no drawable).
+  xcb_generic_error_t* refused =
+      xcb_request_check(c, xcb_render_create_picture_checked(c, picture, pixmap, composedFormat_, 0, nullptr));
+  xcb_free_pixmap(c, pixmap);  // the picture keeps it as long as it needs it
+  if (refused) {
+    std::free(refused);
+    return 0;
+  }
+  return picture;
 }
 
 // A picture's pixels in shared memory that the server has attached: the picture keeps the memory,
 // the presenter the server's hold on it.
 class TXPresenter::TSharedPicture final : public TBitmap::TStorage {
  public:
-  TSharedPicture(std::uint8_t* address, std::uint32_t segment, TXPresenter* owner)
-      : address_(address), segment_(segment), owner_(owner) {}
+  TSharedPicture(std::uint8_t* address, std::uint32_t segment, xcb_render_picture_t composed, TXPresenter* owner)
+      : address_(address), segment_(segment), composed_(composed), owner_(owner) {}
   ~TSharedPicture() override { shmdt(address_); }
   TColor* Pixels() override { return reinterpret_cast<TColor*>(address_); }
   std::uint32_t Segment() const { return segment_; }
+  // The server's picture of it to compose from, or 0 where it is put as it is.
+  xcb_render_picture_t Composed() const { return composed_; }
   TXPresenter* Owner() const { return owner_; }
   void Orphan() { owner_ = nullptr; }
 
  private:
   std::uint8_t* address_;
   std::uint32_t segment_;
+  xcb_render_picture_t composed_;
   TXPresenter* owner_;
 };
 
@@ -170,11 +250,11 @@ class TXPaintSession : public TPaintSession {
  protected:
   void FillClipped(const TRect& rect, TColor color) override {
     presenter_.Fill(rect, color);
-    puts_.push_back({0, Width(), Height(), rect.Left, rect.Top, rect});
+    puts_.push_back({0, 0, Width(), Height(), rect.Left, rect.Top, rect});
   }
   void CopyClipped(const TRect& rect, const TColor* pixels, std::ptrdiff_t pitch) override {
     presenter_.Copy(rect, pixels, pitch);
-    puts_.push_back({0, Width(), Height(), rect.Left, rect.Top, rect});
+    puts_.push_back({0, 0, Width(), Height(), rect.Left, rect.Top, rect});
   }
   bool ShowDirect(const TRect& rect, TBitmap& picture, std::int32_t left, std::int32_t top) override {
     return presenter_.ShowDirect(rect, picture, left, top, puts_);
@@ -223,7 +303,7 @@ bool TXPresenter::CreateImage(std::int32_t width, std::int32_t height) {
   return true;
 }
 
-std::uint8_t* TXPresenter::AttachSegment(std::size_t bytes, std::uint32_t& segment) {
+std::uint8_t* TXPresenter::AttachSegment(std::size_t bytes, std::uint32_t& segment, bool serverWrites) {
   const int id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
   if (id < 0) return nullptr;
   void* address = shmat(id, nullptr, 0);
@@ -234,7 +314,7 @@ std::uint8_t* TXPresenter::AttachSegment(std::size_t bytes, std::uint32_t& segme
   // A server on another machine, or one that may not read this process's memory, refuses it.
   segment = xcb_generate_id(connection_);
   xcb_generic_error_t* refused =
-      xcb_request_check(connection_, xcb_shm_attach_checked(connection_, segment, static_cast<std::uint32_t>(id), 1));
+      xcb_request_check(connection_, xcb_shm_attach_checked(connection_, segment, static_cast<std::uint32_t>(id), serverWrites ? 0 : 1));
   if (refused) {
     std::free(refused);
     shmdt(address);
@@ -262,35 +342,51 @@ void TXPresenter::DestroyImage() {
 
 bool TXPresenter::ShowDirect(const TRect& rect, TBitmap& picture, std::int32_t left, std::int32_t top,
                              std::vector<TPut>& puts) {
-  // Only where the window's pixels are a picture's pixels in some order, and within the sizes a
-  // put can name.
-  if (!shared_ || (rowKind_ != TRowKind::Same32 && rowKind_ != TRowKind::SwapRedBlue32)) return false;
+  // Only where the window's pixels are a picture's pixels in some order or the server converts,
+  // and within the sizes a put can name.
+  const bool asItIs = rowKind_ == TRowKind::Same32 || rowKind_ == TRowKind::SwapRedBlue32;
+  if (!shared_ || (!asItIs && !ServerConverts())) return false;
   if (picture.Width() > 0x7FFF || picture.Height() > 0x7FFF) return false;
   std::uint32_t segment = 0;
+  xcb_render_picture_t composed = 0;
   if (const auto* held = dynamic_cast<const TSharedPicture*>(picture.Storage())) {
     if (held->Owner() != this) return false;
     segment = held->Segment();
+    composed = held->Composed();
   } else if (picture.Storage()) {
     return false;  // memory that something else provides
   } else {
-    std::uint8_t* address =
-        AttachSegment(static_cast<std::size_t>(picture.Width()) * picture.Height() * sizeof(TColor), segment);
+    // A pixmap's memory is one that the server may write.
+    std::uint8_t* address = AttachSegment(static_cast<std::size_t>(picture.Width()) * picture.Height() * sizeof(TColor),
+                                          segment, !asItIs);
     if (!address) return false;
-    auto storage = std::make_shared<TSharedPicture>(address, segment, this);
-    picture.MoveTo(storage, rowKind_ == TRowKind::Same32 ? TPixelOrder::Color : TPixelOrder::RedBlueSwapped);
-    pictures_.emplace_back(storage, segment);
+    if (!asItIs) composed = ComposablePicture(segment, picture.Width(), picture.Height());
+    if (!asItIs && !composed) {
+      // The server cannot compose from it after all: new pictures are converted here from now on.
+      xcb_shm_detach(connection_, segment);
+      shmdt(address);
+      composing_ = false;
+      return false;
+    }
+    auto storage = std::make_shared<TSharedPicture>(address, segment, composed, this);
+    const TPixelOrder order = !asItIs                             ? composedOrder_
+                              : rowKind_ == TRowKind::Same32 ? TPixelOrder::Color
+                                                               : TPixelOrder::RedBlueSwapped;
+    picture.MoveTo(storage, order);
+    pictures_.push_back({storage, segment, composed});
   }
-  puts.push_back({segment, picture.Width(), picture.Height(), rect.Left - left, rect.Top - top, rect});
+  puts.push_back({segment, composed, picture.Width(), picture.Height(), rect.Left - left, rect.Top - top, rect});
   return true;
 }
 
 void TXPresenter::ForgetPictures(bool all) {
   // Pictures are shared only through the presenter's own connection.
-  std::erase_if(pictures_, [&](const auto& entry) {
-    const std::shared_ptr<TSharedPicture> picture = entry.first.lock();
+  std::erase_if(pictures_, [&](const TShownPicture& entry) {
+    const std::shared_ptr<TSharedPicture> picture = entry.picture.lock();
     if (picture && !all) return false;
     if (picture) picture->Orphan();  // it keeps its pixels, no longer shown from them
-    xcb_shm_detach(connection_, entry.second);
+    if (entry.composed) xcb_render_free_picture(connection_, entry.composed);
+    xcb_shm_detach(connection_, entry.segment);
     return true;
   });
 }
@@ -302,12 +398,15 @@ void TXPresenter::WaitForServer() {
   // only waits to be read: one read of the connection, then what it brought.
   for (xcb_generic_event_t* event = xcb_poll_for_event(connection_); event;
        event = xcb_poll_for_queued_event(connection_)) {
-    if (static_cast<std::int32_t>(event->full_sequence - lastPut_) >= 0) putRead_ = true;
+    if (!answerIsReply_ && static_cast<std::int32_t>(event->full_sequence - lastPut_) >= 0) putRead_ = true;
     std::free(event);
   }
   if (putRead_) return;
-  // Not yet: a round trip. (A lost connection answers at once.)
-  std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+  // Not yet, or the answer is a reply: wait for it (a lost connection answers at once). A reply that
+  // has come is taken from what was read without reading again.
+  const xcb_get_input_focus_cookie_t answer =
+      answerIsReply_ ? xcb_get_input_focus_cookie_t{lastPut_} : xcb_get_input_focus(connection_);
+  std::free(xcb_get_input_focus_reply(connection_, answer, nullptr));
   putRead_ = true;
 }
 
@@ -377,6 +476,18 @@ void TXPresenter::Put(std::span<const TPut> puts) {
       continue;
     }
     const bool last = i + 1 == puts.size();
+    if (p.composed) {
+      xcb_render_composite(connection_, XCB_RENDER_PICT_OP_SRC, p.composed, XCB_RENDER_PICTURE_NONE, windowPicture_,
+                           static_cast<std::int16_t>(p.sourceX), static_cast<std::int16_t>(p.sourceY), 0, 0, x, y,
+                           width, height);
+      if (last) {
+        // A composition sends no completion: a reply to a request after it answers instead.
+        lastPut_ = xcb_get_input_focus(connection_).sequence;
+        answerIsReply_ = true;
+        putRead_ = false;
+      }
+      continue;
+    }
     const xcb_void_cookie_t put = xcb_shm_put_image(
         connection_, static_cast<xcb_drawable_t>(window_), sharedGc_,
         static_cast<std::uint16_t>(p.sourceWidth), static_cast<std::uint16_t>(p.sourceHeight),
@@ -384,6 +495,7 @@ void TXPresenter::Put(std::span<const TPut> puts) {
         static_cast<std::uint8_t>(depth_), XCB_IMAGE_FORMAT_Z_PIXMAP, last ? 1 : 0, p.segment ? p.segment : segment_, 0);
     if (last) {
       lastPut_ = put.sequence;
+      answerIsReply_ = false;
       putRead_ = false;
     }
   }

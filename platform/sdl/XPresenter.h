@@ -2,18 +2,23 @@
 // colours are converted as they are painted, and the painted rectangles are put on the window.
 //
 // The pixels live in a shared memory segment when the server can read it (MIT-SHM on the same
-// machine), so that a put sends no pixels through the connection. Where the screen keeps 32-bit
-// pixels with 8-bit channels, a picture that a control shows is itself moved into shared memory, in
-// the screen's channel order, and put straight from there: nothing is copied or converted. Nothing
-// waits for the server after a put: the last put of a frame asks for a completion event, and shared
-// pixels change again (the next paint, the next drawing) only once the server has read them. Those
-// puts go through a connection of the presenter's own, which the event loop does not watch: the
-// completion waits there until the next frame reads it, instead of waking the sleeping program a
-// moment after each frame. Elsewhere (a remote server) the pixels go with plain XPutImage through
-// the window's connection.
+// machine), so that a put sends no pixels through the connection. A picture that a control shows is
+// itself moved into shared memory and shown straight from there, nothing copied or converted here:
+// - where the screen keeps 32-bit pixels with 8-bit channels, in the screen's channel order, put as
+//   it is;
+// - on other true-colour screens (depth 16, 15, 30, 8), as a pixmap of 8-bit channels that the server
+//   composes onto the window (RENDER), converting each pixel as it copies it: the one pass over the
+//   changed pixels is the server's copy, as at depth 24.
+// Nothing waits for the server after a frame: its last request asks for an answer (the put's
+// completion event, or a reply), and shared pixels change again (the next paint, the next drawing)
+// only once the server has answered. Those requests go through a connection of the presenter's own,
+// which the event loop does not watch: the answer waits there until the next frame reads it, instead
+// of waking the sleeping program a moment after each frame. Elsewhere (a remote server) the pixels go
+// with plain XPutImage through the window's connection.
 #pragma once
 
 #include <X11/Xlib.h>
+#include <xcb/render.h>
 #include <xcb/xcb.h>
 
 #include <cstdint>
@@ -50,9 +55,11 @@ class TXPresenter {
   // How painted colours become the window's pixels, fastest first.
   enum class TRowKind : std::uint8_t { Same32, SwapRedBlue32, Table32, Table16, Table8 };
   // A put of part of a picture: from shared memory (`segment`, of sourceWidth x sourceHeight
-  // pixels) or, with segment 0, from the client area's own pixels.
+  // pixels) or, with segment 0, from the client area's own pixels; composed by the server from
+  // `composed` where that is not 0.
   struct TPut {
     std::uint32_t segment;
+    xcb_render_picture_t composed;
     std::int32_t sourceWidth, sourceHeight, sourceX, sourceY;
     TRect to;
   };
@@ -64,9 +71,16 @@ class TXPresenter {
   // Opens the presenter's connection where the server offers shared memory; stays without one
   // (and without sharing) otherwise.
   void Connect();
+  // Where the server can compose pictures of 8-bit channels onto the window, sets up for it.
+  void OfferServerConversion();
+  bool ServerConverts() const { return composing_; }
+  // A server picture of the shared memory `segment` holding width x height 8-bit-channel pixels; 0
+  // when the server refuses it.
+  xcb_render_picture_t ComposablePicture(std::uint32_t segment, std::int32_t width, std::int32_t height);
   bool CreateImage(std::int32_t width, std::int32_t height);
-  // A shared memory segment of `bytes`, attached by the server; null when it cannot be had.
-  std::uint8_t* AttachSegment(std::size_t bytes, std::uint32_t& segment);
+  // A shared memory segment of `bytes`, attached by the server (read-only unless `serverWrites`); null
+  // when it cannot be had.
+  std::uint8_t* AttachSegment(std::size_t bytes, std::uint32_t& segment, bool serverWrites = false);
   void DestroyImage();
   std::uint8_t* Row(std::int32_t y) const { return data_ + static_cast<std::ptrdiff_t>(y) * pitch_; }
   void Fill(const TRect& rect, TColor colour);
@@ -90,6 +104,12 @@ class TXPresenter {
   GC gc_ = nullptr;  // for puts through the window's connection
   xcb_connection_t* connection_ = nullptr;  // for puts from shared memory
   xcb_gcontext_t sharedGc_ = 0;
+  // Where the server converts: the window as a RENDER picture, and the format and channel order of
+  // the pictures composed onto it.
+  xcb_render_picture_t windowPicture_ = 0;
+  bool composing_ = false;  // whether new pictures are composed (the server may refuse one)
+  xcb_render_pictformat_t composedFormat_ = 0;
+  TPixelOrder composedOrder_ = TPixelOrder::Color;
   // For each 8-bit level of a channel, its bits in the pixel: a pixel is the sum of three entries.
   std::uint32_t red_[256] = {}, green_[256] = {}, blue_[256] = {};
 
@@ -102,11 +122,19 @@ class TXPresenter {
   bool shareable_ = false;  // the server offers shared memory and has not refused ours
   bool shared_ = false;
   std::uint32_t segment_ = 0;  // the server's name for the client area's shared memory
-  std::uint32_t lastPut_ = 0;  // the request number of the last put from shared memory, 0 before any
-  bool putRead_ = true;        // whether the server has read the pixels of that put
-  // Pictures shown from their own shared memory, with the server's name for it (let go once the
-  // picture is gone).
-  std::vector<std::pair<std::weak_ptr<TSharedPicture>, std::uint32_t>> pictures_;
+  // The request that answers for the last frame shown from shared memory: the last put, which sends
+  // a completion event, or a request with a reply after the server composed the frame.
+  std::uint32_t lastPut_ = 0;
+  bool answerIsReply_ = false;
+  bool putRead_ = true;  // whether the server has read the pixels of that frame
+  // Pictures shown from their own shared memory, with the server's names for it and for its
+  // composable picture, if any (let go once the picture is gone).
+  struct TShownPicture {
+    std::weak_ptr<TSharedPicture> picture;
+    std::uint32_t segment;
+    xcb_render_picture_t composed;
+  };
+  std::vector<TShownPicture> pictures_;
 };
 
 }  // namespace zarn

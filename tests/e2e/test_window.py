@@ -281,10 +281,12 @@ class OtherScreens(unittest.TestCase):
         return p
 
     def test_every_depth_shows_the_globe_in_its_four_colours(self):
-        # How near the colours can come: 3 bits of red and green and 2 of blue at depth 8.
-        for depth, tolerance in ((8, 42), (15, 4), (16, 4), (30, 1)):
-            with self.subTest(depth=depth):
-                p = self.launch(self.on(screens=((1280, 1024, depth),)))
+        # How near the colours can come: 3 bits of red and green and 2 of blue at depth 8. Without
+        # RENDER the server cannot convert the picture, and the program does.
+        for depth, tolerance, args in ((8, 42, ()), (15, 4, ()), (16, 4, ()), (30, 1, ()),
+                                       (16, 4, ("-extension", "RENDER"))):
+            with self.subTest(depth=depth, server_args=args):
+                p = self.launch(self.on(screens=((1280, 1024, depth),), server_args=args))
                 Display.wait_for(lambda: globe_shown(p.client()) or p.process.poll() is not None, 5, "no globe")
                 if p.process.poll() is not None:
                     self.fail("ended with %s: %s" % (p.process.returncode, p.process.stderr.read()))
