@@ -96,12 +96,18 @@ void TXPresenter::Connect() {
   sharedGc_ = xcb_generate_id(connection_);
   xcb_create_gc(connection_, sharedGc_, static_cast<xcb_drawable_t>(window_), 0, nullptr);
   shareable_ = true;
-  if (rowKind_ != TRowKind::Same32 && rowKind_ != TRowKind::SwapRedBlue32) OfferServerConversion();
+  if (rowKind_ == TRowKind::Table16) OfferServerConversion();
 }
 
 void TXPresenter::OfferServerConversion() {
-  // Only true colour: a direct-colour map may hold any ramp, which the tables here follow.
-  if (visual_->c_class != TrueColor) return;
+  // Only on true-colour screens of 5-6-5 pixels (the usual depth 16), which servers fill from 8-bit
+  // channels directly. Into other layouts (depth 15, 30, 8) they convert through a general path
+  // that costs them several times what the tables here cost this program; and a direct-colour map
+  // may hold any ramp, which only the tables follow.
+  const Visual& layout = *visual_;
+  const bool redHigh = layout.red_mask == 0xF800 && layout.green_mask == 0x07E0 && layout.blue_mask == 0x001F;
+  const bool redLow = layout.red_mask == 0x001F && layout.green_mask == 0x07E0 && layout.blue_mask == 0xF800;
+  if (layout.c_class != TrueColor || bitsPerPixel_ != 16 || (!redHigh && !redLow)) return;
   xcb_connection_t* c = connection_;
   xcb_shm_query_version_reply_t* shm = xcb_shm_query_version_reply(c, xcb_shm_query_version(c), nullptr);
   const bool sharedPixmaps = shm && shm->shared_pixmaps && shm->pixmap_format == XCB_IMAGE_FORMAT_Z_PIXMAP;
@@ -116,22 +122,17 @@ void TXPresenter::OfferServerConversion() {
   xcb_render_query_pict_formats_reply_t* formats =
       xcb_render_query_pict_formats_reply(c, xcb_render_query_pict_formats(c), nullptr);
   if (!formats) return;
-  // The pictures' format: 8-bit channels in 32-bit units, in either order of red and blue.
+  // The pictures' format: 8-bit channels in 32-bit units, red and blue on the sides the screen has
+  // them.
+  const std::uint16_t redShift = redHigh ? 16 : 0;
   for (auto f = xcb_render_query_pict_formats_formats_iterator(formats); f.rem; xcb_render_pictforminfo_next(&f)) {
     const xcb_render_directformat_t& d = f.data->direct;
-    if (f.data->type != XCB_RENDER_PICT_TYPE_DIRECT || f.data->depth != 24 || d.alpha_mask != 0 ||
-        d.red_mask != 0xFF || d.green_mask != 0xFF || d.blue_mask != 0xFF || d.green_shift != 8) {
-      continue;
-    }
-    // Red highest is the layout that servers convert from fastest.
-    if (d.red_shift == 16 && d.blue_shift == 0) {
+    if (f.data->type == XCB_RENDER_PICT_TYPE_DIRECT && f.data->depth == 24 && d.alpha_mask == 0 &&
+        d.red_mask == 0xFF && d.green_mask == 0xFF && d.blue_mask == 0xFF && d.green_shift == 8 &&
+        d.red_shift == redShift && d.blue_shift == 16 - redShift) {
       composedFormat_ = f.data->id;
-      composedOrder_ = TPixelOrder::RedBlueSwapped;
+      composedOrder_ = redHigh ? TPixelOrder::RedBlueSwapped : TPixelOrder::Color;
       break;
-    }
-    if (d.red_shift == 0 && d.blue_shift == 16) {
-      composedFormat_ = f.data->id;
-      composedOrder_ = TPixelOrder::Color;
     }
   }
   // The window's format, from its visual.

@@ -6,9 +6,10 @@
 // itself moved into shared memory and shown straight from there, nothing copied or converted here:
 // - where the screen keeps 32-bit pixels with 8-bit channels, in the screen's channel order, put as
 //   it is;
-// - on other true-colour screens (depth 16, 15, 30, 8), as a pixmap of 8-bit channels that the server
-//   composes onto the window (RENDER), converting each pixel as it copies it: the one pass over the
-//   changed pixels is the server's copy, as at depth 24.
+// - on screens of 16-bit 5-6-5 pixels (the usual depth 16), as a pixmap of 8-bit channels that the
+//   server composes onto the window (RENDER), converting each pixel as it copies it: the one pass
+//   over the changed pixels is the server's copy, as at depth 24.
+// Elsewhere (depth 15, 30, 8) the pixels are converted here as they are painted.
 // Nothing waits for the server after a frame: its last request asks for an answer (the put's
 // completion event, or a reply), and shared pixels change again (the next paint, the next drawing)
 // only once the server has answered. Those requests go through a connection of the presenter's own,
@@ -71,7 +72,7 @@ class TXPresenter {
   // Opens the presenter's connection where the server offers shared memory; stays without one
   // (and without sharing) otherwise.
   void Connect();
-  // Where the server can compose pictures of 8-bit channels onto the window, sets up for it.
+  // Where the server can compose pictures of 8-bit channels onto the window cheaply, sets up for it.
   void OfferServerConversion();
   bool ServerConverts() const { return composing_; }
   // A server picture of the shared memory `segment` holding width x height 8-bit-channel pixels; 0
