@@ -370,9 +370,8 @@ bool TXPresenter::ShowDirect(const TRect& rect, TBitmap& picture, std::int32_t l
       return false;
     }
     auto storage = std::make_shared<TSharedPicture>(address, segment, composed, this);
-    const TPixelOrder order = !asItIs                             ? composedOrder_
-                              : rowKind_ == TRowKind::Same32 ? TPixelOrder::Color
-                                                               : TPixelOrder::RedBlueSwapped;
+    TPixelOrder order = composedOrder_;
+    if (asItIs) order = rowKind_ == TRowKind::Same32 ? TPixelOrder::Color : TPixelOrder::RedBlueSwapped;
     picture.MoveTo(storage, order);
     pictures_.push_back({storage, segment, composed});
   }
