@@ -9,8 +9,8 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <bit>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -127,9 +127,9 @@ void TXPresenter::OfferServerConversion() {
   const std::uint16_t redShift = redHigh ? 16 : 0;
   for (auto f = xcb_render_query_pict_formats_formats_iterator(formats); f.rem; xcb_render_pictforminfo_next(&f)) {
     const xcb_render_directformat_t& d = f.data->direct;
-    if (f.data->type == XCB_RENDER_PICT_TYPE_DIRECT && f.data->depth == 24 && d.alpha_mask == 0 &&
-        d.red_mask == 0xFF && d.green_mask == 0xFF && d.blue_mask == 0xFF && d.green_shift == 8 &&
-        d.red_shift == redShift && d.blue_shift == 16 - redShift) {
+    if (f.data->type == XCB_RENDER_PICT_TYPE_DIRECT && f.data->depth == 24 && d.alpha_mask == 0 && d.red_mask == 0xFF &&
+        d.green_mask == 0xFF && d.blue_mask == 0xFF && d.green_shift == 8 && d.red_shift == redShift &&
+        d.blue_shift == 16 - redShift) {
       composedFormat_ = f.data->id;
       composedOrder_ = redHigh ? TPixelOrder::RedBlueSwapped : TPixelOrder::Color;
       break;
@@ -314,8 +314,8 @@ std::uint8_t* TXPresenter::AttachSegment(std::size_t bytes, std::uint32_t& segme
   if (address == reinterpret_cast<void*>(-1)) return nullptr;
   // A server on another machine, or one that may not read this process's memory, refuses it.
   segment = xcb_generate_id(connection_);
-  xcb_generic_error_t* refused =
-      xcb_request_check(connection_, xcb_shm_attach_checked(connection_, segment, static_cast<std::uint32_t>(id), serverWrites ? 0 : 1));
+  xcb_generic_error_t* refused = xcb_request_check(
+      connection_, xcb_shm_attach_checked(connection_, segment, static_cast<std::uint32_t>(id), serverWrites ? 0 : 1));
   if (refused) {
     std::free(refused);
     shmdt(address);
@@ -358,8 +358,8 @@ bool TXPresenter::ShowDirect(const TRect& rect, TBitmap& picture, std::int32_t l
     return false;  // memory that something else provides
   } else {
     // A pixmap's memory is one that the server may write.
-    std::uint8_t* address = AttachSegment(static_cast<std::size_t>(picture.Width()) * picture.Height() * sizeof(TColor),
-                                          segment, !asItIs);
+    std::uint8_t* address =
+        AttachSegment(static_cast<std::size_t>(picture.Width()) * picture.Height() * sizeof(TColor), segment, !asItIs);
     if (!address) return false;
     if (!asItIs) composed = ComposablePicture(segment, picture.Width(), picture.Height());
     if (!asItIs && !composed) {
@@ -489,10 +489,10 @@ void TXPresenter::Put(std::span<const TPut> puts) {
       continue;
     }
     const xcb_void_cookie_t put = xcb_shm_put_image(
-        connection_, static_cast<xcb_drawable_t>(window_), sharedGc_,
-        static_cast<std::uint16_t>(p.sourceWidth), static_cast<std::uint16_t>(p.sourceHeight),
-        static_cast<std::uint16_t>(p.sourceX), static_cast<std::uint16_t>(p.sourceY), width, height, x, y,
-        static_cast<std::uint8_t>(depth_), XCB_IMAGE_FORMAT_Z_PIXMAP, last ? 1 : 0, p.segment ? p.segment : segment_, 0);
+        connection_, static_cast<xcb_drawable_t>(window_), sharedGc_, static_cast<std::uint16_t>(p.sourceWidth),
+        static_cast<std::uint16_t>(p.sourceHeight), static_cast<std::uint16_t>(p.sourceX),
+        static_cast<std::uint16_t>(p.sourceY), width, height, x, y, static_cast<std::uint8_t>(depth_),
+        XCB_IMAGE_FORMAT_Z_PIXMAP, last ? 1 : 0, p.segment ? p.segment : segment_, 0);
     if (last) {
       lastPut_ = put.sequence;
       answerIsReply_ = false;
