@@ -96,7 +96,7 @@ void TXPresenter::Connect() {
   sharedGc_ = xcb_generate_id(connection_);
   xcb_create_gc(connection_, sharedGc_, static_cast<xcb_drawable_t>(window_), 0, nullptr);
   shareable_ = true;
-  if (rowKind_ == TRowKind::Table16) OfferServerConversion();
+  OfferServerConversion();
 }
 
 void TXPresenter::OfferServerConversion() {
@@ -155,7 +155,6 @@ void TXPresenter::OfferServerConversion() {
     return;
   }
   windowPicture_ = window;
-  composing_ = true;
 }
 
 xcb_render_picture_t TXPresenter::ComposablePicture(std::uint32_t segment, std::int32_t width, std::int32_t height) {
@@ -363,10 +362,11 @@ bool TXPresenter::ShowDirect(const TRect& rect, TBitmap& picture, std::int32_t l
     if (!address) return false;
     if (!asItIs) composed = ComposablePicture(segment, picture.Width(), picture.Height());
     if (!asItIs && !composed) {
-      // The server cannot compose from it after all: new pictures are converted here from now on.
+      // The server cannot compose from it after all: pictures are converted here from now on.
       xcb_shm_detach(connection_, segment);
       shmdt(address);
-      composing_ = false;
+      xcb_render_free_picture(connection_, windowPicture_);
+      windowPicture_ = 0;
       return false;
     }
     auto storage = std::make_shared<TSharedPicture>(address, segment, composed, this);

@@ -74,7 +74,7 @@ class TXPresenter {
   void Connect();
   // Where the server can compose pictures of 8-bit channels onto the window cheaply, sets up for it.
   void OfferServerConversion();
-  bool ServerConverts() const { return composing_; }
+  bool ServerConverts() const { return windowPicture_ != 0; }
   // A server picture of the shared memory `segment` holding width x height 8-bit-channel pixels; 0
   // when the server refuses it.
   xcb_render_picture_t ComposablePicture(std::uint32_t segment, std::int32_t width, std::int32_t height);
@@ -108,7 +108,6 @@ class TXPresenter {
   // Where the server converts: the window as a RENDER picture, and the format and channel order of
   // the pictures composed onto it.
   xcb_render_picture_t windowPicture_ = 0;
-  bool composing_ = false;  // whether new pictures are composed (the server may refuse one)
   xcb_render_pictformat_t composedFormat_ = 0;
   TPixelOrder composedOrder_ = TPixelOrder::Color;
   // For each 8-bit level of a channel, its bits in the pixel: a pixel is the sum of three entries.
