@@ -1,7 +1,5 @@
 #include "platform/sdl/SdlBackend.h"
 
-#include "platform/sdl/SdlPaintSession.h"
-
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_syswm.h>
 #include <X11/Xlib.h>
@@ -15,7 +13,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
+#include "platform/sdl/SurfacePresenter.h"
 #include "platform/sdl/XKeyboard.h"
 #include "platform/sdl/XPresenter.h"
 
@@ -62,6 +62,19 @@ void SetHints() {
   // X11 only: the other drivers SDL would try first or after print their own complaints, or show
   // nothing at all. SDL_VIDEODRIVER in the environment still wins.
   SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+}
+
+// The X side of an SDL window: its connection and its X window.
+struct TXWindow {
+  Display* display;
+  Window window;
+};
+
+std::optional<TXWindow> XWindowOf(SDL_Window* w) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!w || !SDL_GetWindowWMInfo(w, &info) || info.subsystem != SDL_SYSWM_X11) return std::nullopt;
+  return TXWindow{info.info.x11.display, info.info.x11.window};
 }
 
 }  // namespace
@@ -129,7 +142,6 @@ void TSdlBackend::RestoreErrorHandlers() {
 SDL_Window* TSdlBackend::Find(TWindowId window) const { return SDL_GetWindowFromID(window); }
 
 TWindowId TSdlBackend::CreateWindow(const TWindowSettings& s, std::int32_t& clientWidth, std::int32_t& clientHeight) {
-  xlibMayHoldRequests_ = true;
   Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE;
   if (s.stayOnTop) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
   SDL_Window* w = SDL_CreateWindow(s.caption.c_str(), s.left, s.top, std::max(s.designClientWidth, 1),
@@ -152,21 +164,18 @@ TWindowId TSdlBackend::CreateWindow(const TWindowSettings& s, std::int32_t& clie
 }
 
 void TSdlBackend::AttachX(SDL_Window* w, TWindowId id) {
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (!x11_ || !SDL_GetWindowWMInfo(w, &info) || info.subsystem != SDL_SYSWM_X11) {
-    // The surface is set up before the window is shown (SDL would otherwise re-create the window).
-    if (!SDL_GetWindowSurface(w)) throw std::runtime_error(std::string("cannot show pictures in the window: ") + SDL_GetError());
+  const std::optional<TXWindow> x = x11_ ? XWindowOf(w) : std::nullopt;
+  if (!x) {
+    presenters_[id] = std::make_unique<TSurfacePresenter>(w);
     return;
   }
-  Display* display = info.info.x11.display;
-  xWindows_[info.info.x11.window] = id;
+  xWindows_[x->window] = id;
   // A held key then sends presses only, no releases between them: a repeat is not a fresh press.
   Bool supported = False;
-  XkbSetDetectableAutoRepeat(display, True, &supported);
-  // On X the picture is shown with Xlib, through shared memory where the server can read it: SDL's
-  // window surface would wait for the server after every frame, and serves fewer screens.
-  presenters_[id] = std::make_unique<TXPresenter>(display, info.info.x11.window);
+  XkbSetDetectableAutoRepeat(x->display, True, &supported);
+  // On X the picture is shown with X requests, through shared memory where the server can read it:
+  // SDL's window surface would wait for the server after every frame, and serves fewer screens.
+  presenters_[id] = std::make_unique<TXPresenter>(x->display, x->window);
 }
 
 bool TSdlBackend::FitToFrame(SDL_Window* w, const TWindowSettings& s) {
@@ -181,17 +190,12 @@ bool TSdlBackend::FitToFrame(SDL_Window* w, const TWindowSettings& s) {
 }
 
 void TSdlBackend::ShowWindow(TWindowId window) {
-  xlibMayHoldRequests_ = true;
   SDL_Window* w = Find(window);
   if (!w) return;
   SDL_ShowWindow(w);
   SDL_RaiseWindow(w);
   // Keys already down now (the shortcut that started the program) are no fresh presses.
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (x11_ && SDL_GetWindowWMInfo(w, &info) && info.subsystem == SDL_SYSWM_X11) {
-    keyboard_->Query(info.info.x11.display);
-  }
+  if (const std::optional<TXWindow> x = x11_ ? XWindowOf(w) : std::nullopt) keyboard_->Query(x->display);
   // A window manager frames the window when it is mapped; once its frame is known, the client is
   // sized so that the frame has the description's outer size. The size change reaches the form as
   // an ordinary resize event.
@@ -206,24 +210,20 @@ void TSdlBackend::ShowWindow(TWindowId window) {
 }
 
 void TSdlBackend::HideWindow(TWindowId window) {
-  xlibMayHoldRequests_ = true;
   if (SDL_Window* w = Find(window)) SDL_HideWindow(w);
 }
 
 void TSdlBackend::DestroyWindow(TWindowId window) {
-  xlibMayHoldRequests_ = true;
   outer_.erase(window);
-  presentFailed_.erase(window);
   presenters_.erase(window);
   std::erase_if(xWindows_, [window](const auto& entry) { return entry.second == window; });
   if (SDL_Window* w = Find(window)) SDL_DestroyWindow(w);
 }
 
 bool TSdlBackend::WindowManagerRunning(SDL_Window* w) const {
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (!SDL_GetWindowWMInfo(w, &info) || info.subsystem != SDL_SYSWM_X11) return false;
-  Display* display = info.info.x11.display;
+  const std::optional<TXWindow> x = XWindowOf(w);
+  if (!x) return false;
+  Display* display = x->display;
   const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
   if (check == None) return false;
   Atom type = None;
@@ -237,26 +237,23 @@ bool TSdlBackend::WindowManagerRunning(SDL_Window* w) const {
 }
 
 void TSdlBackend::SetCaption(TWindowId window, const std::string& caption) {
-  xlibMayHoldRequests_ = true;
   if (SDL_Window* w = Find(window)) SDL_SetWindowTitle(w, caption.c_str());
 }
 
 void TSdlBackend::SetStayOnTop(TWindowId window, bool onTop) {
-  xlibMayHoldRequests_ = true;
   if (SDL_Window* w = Find(window)) SDL_SetWindowAlwaysOnTop(w, onTop ? SDL_TRUE : SDL_FALSE);
 }
 
 std::unique_ptr<TPaintSession> TSdlBackend::BeginPaint(TWindowId window, std::int32_t width, std::int32_t height,
                                                        std::span<const TRect> rects) {
-  if (const auto presenter = presenters_.find(window); presenter != presenters_.end()) {
-    return presenter->second->Begin(width, height, rects);
-  }
-  bool& failed = presentFailed_[window];
-  const TRect all[] = {{0, 0, width, height}};
-  std::unique_ptr<TSdlPaintSession> session =
-      TSdlPaintSession::Begin(Find(window), width, height, failed ? std::span<const TRect>(all) : rects);
-  if (session) session->ReportFailureTo(&failed);
-  return session;
+  const auto presenter = presenters_.find(window);
+  return presenter == presenters_.end() ? nullptr : presenter->second->Begin(width, height, rects);
+}
+
+std::unique_ptr<TPictureMemory> TSdlBackend::CreatePictureMemory(TWindowId window, std::int32_t width,
+                                                                 std::int32_t height) {
+  const auto presenter = presenters_.find(window);
+  return presenter == presenters_.end() ? nullptr : presenter->second->CreatePictureMemory(width, height);
 }
 
 void TSdlBackend::FinishShowing() {
@@ -355,7 +352,6 @@ bool TSdlBackend::TakeQuit(TWindowEvent& out) {
 
 bool TSdlBackend::PollEvent(TWindowEvent& event) {
   if (TakeQuit(event)) return true;
-  xlibMayHoldRequests_ = true;
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     if (Translate(e, event)) return true;
@@ -376,7 +372,6 @@ bool TSdlBackend::WaitEvent(std::int64_t deadlineMs, TWindowEvent& event) {
     if (pump || !display || XEventsQueued(display, QueuedAlready) > 0 ||
         SDL_PeepEvents(&e, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
       SDL_PumpEvents();
-      xlibMayHoldRequests_ = true;
       while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
         if (Translate(e, event)) return true;
       }
@@ -390,10 +385,13 @@ bool TSdlBackend::WaitEvent(std::int64_t deadlineMs, TWindowEvent& event) {
       if (SDL_WaitEventTimeout(&e, nap) && Translate(e, event)) return true;
       continue;
     }
-    // What Xlib holds goes out before the sleep. XFlush also reads the connection, so it runs only
-    // when SDL or this backend may have left requests there; pictures flush themselves.
-    if (xlibMayHoldRequests_) XFlush(display);
-    xlibMayHoldRequests_ = false;
+    // Whatever Xlib holds goes out before the sleep, whoever asked for it. XFlush also reads the
+    // connection: what that brings is handled before sleeping.
+    XFlush(display);
+    if (XEventsQueued(display, QueuedAlready) > 0) {
+      pump = true;
+      continue;
+    }
     pollfd fds[2] = {{ConnectionNumber(display), POLLIN, 0}, {quitSignals_.Fd(), POLLIN, 0}};
     const int ready = poll(fds, 2, timeout);
     if (ready == 0 && NowMs() >= deadlineMs) return false;  // the time came and nothing else did
@@ -408,10 +406,7 @@ bool TSdlBackend::WaitEvent(std::int64_t deadlineMs, TWindowEvent& event) {
 Display* TSdlBackend::XDisplay() {
   if (xDisplay_) return xDisplay_;
   for (const auto& [id, settings] : outer_) {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    SDL_Window* w = Find(id);
-    if (w && SDL_GetWindowWMInfo(w, &info) && info.subsystem == SDL_SYSWM_X11) return xDisplay_ = info.info.x11.display;
+    if (const std::optional<TXWindow> x = XWindowOf(Find(id))) return xDisplay_ = x->display;
   }
   return nullptr;
 }

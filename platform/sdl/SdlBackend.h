@@ -1,6 +1,6 @@
-// The real window system: SDL2 makes the window, delivers input and sleeps between events; the
-// picture is shown through Xlib on X (TXPresenter) and through SDL's window surface elsewhere (no
-// OpenGL).
+// The real window system: SDL2 makes the window, delivers input and sleeps between events; each
+// window's client area is shown by its presenter: with X requests on X (TXPresenter), through SDL's
+// window surface elsewhere (TSurfacePresenter; no OpenGL).
 #pragma once
 
 #include <map>
@@ -20,7 +20,7 @@ struct _XDisplay;
 namespace zarn {
 
 class TXKeyboard;
-class TXPresenter;
+class TPresenter;
 
 // Raised at start-up when there is no graphical display to open a window on; the message names the
 // display (or says that none is named).
@@ -45,6 +45,8 @@ class TSdlBackend : public TBackend {
   void SetStayOnTop(TWindowId window, bool onTop) override;
   std::unique_ptr<TPaintSession> BeginPaint(TWindowId window, std::int32_t width, std::int32_t height,
                                             std::span<const TRect> rects) override;
+  std::unique_ptr<TPictureMemory> CreatePictureMemory(TWindowId window, std::int32_t width,
+                                                      std::int32_t height) override;
   void FinishShowing() override;
   bool PollEvent(TWindowEvent& event) override;
   bool WaitEvent(std::int64_t deadlineMs, TWindowEvent& event) override;
@@ -59,7 +61,7 @@ class TSdlBackend : public TBackend {
   // Raw X events: key presses SDL has no code for, and which keys were down when the focus came.
   bool TranslateX(const union _XEvent& in, TWindowEvent& out);
   SDL_Window* Find(TWindowId window) const;
-  // The X side of a new window: its id, and a presenter when SDL cannot give it a surface.
+  // The X side of a new window, if it has one, and its presenter.
   void AttachX(SDL_Window* window, TWindowId id);
   // Sizes the client so that the window manager's frame has the outer size; false while the frame
   // is not known.
@@ -70,15 +72,11 @@ class TSdlBackend : public TBackend {
   // First in, last out: the signals are ours before SDL starts and until it has ended.
   TQuitSignals quitSignals_;
   std::map<TWindowId, TWindowSettings> outer_;
-  // Windows whose last presentation failed: what they show is unknown until all is painted again.
-  std::map<TWindowId, bool> presentFailed_;
   bool x11_ = false;
   std::map<unsigned long, TWindowId> xWindows_;
-  std::map<TWindowId, std::unique_ptr<TXPresenter>> presenters_;
+  std::map<TWindowId, std::unique_ptr<TPresenter>> presenters_;
   std::unique_ptr<TXKeyboard> keyboard_;
   _XDisplay* xDisplay_ = nullptr;
-  // Whether Xlib may hold requests that have not been sent.
-  bool xlibMayHoldRequests_ = true;
 };
 
 // The virtual key code and shift state of an SDL key event.

@@ -1,12 +1,16 @@
 // Painting into SDL surfaces of every layout a window may have: each pixel as SDL itself maps the
-// colour, only in the rectangles painted.
+// colour, only in the rectangles painted; and the surface presenter repainting all after SDL refused
+// a presentation.
 #include "platform/sdl/SdlPaintSession.h"
+#include "platform/sdl/SurfacePresenter.h"
 
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <random>
+#include <vector>
 
 namespace zarn {
 namespace {
@@ -38,11 +42,11 @@ TEST(SdlPaintSession, ConvertsToEachLayoutOnlyWhereItPaints) {
     ASSERT_NE(surface, nullptr) << name;
     std::memset(surface->pixels, 0x5A, static_cast<std::size_t>(surface->pitch) * surface->h);
     const std::uint32_t untouched = ReadPixel(surface, 0, 0);
-    TPixelLayout layout;
-    ASSERT_TRUE(TPixelLayout::Of(*surface->format, layout)) << name;
+    const std::optional<TPixelLayout> layout = LayoutOf(*surface->format);
+    ASSERT_TRUE(layout) << name;
     const TRect rects[] = {{3, 1, 30, 11}};
     {
-      TSdlPaintSession session(nullptr, surface, layout, surface->w, surface->h, rects);
+      TSdlPaintSession session(surface, *layout, surface->w, surface->h, rects);
       session.Fill({3, 1, 30, 11}, clOlive);
       session.Copy({5, 2, 38, 11}, picture, 4, 1);  // clipped to the picture: 5..27 x 2..10
     }
@@ -63,37 +67,45 @@ TEST(SdlPaintSession, LayoutsThatCannotBeServedAreRefused) {
   for (const SDL_PixelFormatEnum format : {SDL_PIXELFORMAT_INDEX8, SDL_PIXELFORMAT_RGB332}) {
     SDL_PixelFormat* f = SDL_AllocFormat(format);
     ASSERT_NE(f, nullptr);
-    TPixelLayout layout;
-    EXPECT_FALSE(TPixelLayout::Of(*f, layout)) << SDL_GetPixelFormatName(format);
+    EXPECT_FALSE(LayoutOf(*f)) << SDL_GetPixelFormatName(format);
     SDL_FreeFormat(f);
   }
 }
 
-// The backend repaints a whole window after a presentation that failed, and only the changed parts
-// after one that worked: the session must say which it was.
-TEST(SdlPaintSession, ReportsWhetherPresentingFailed) {
+// After a presentation SDL refused, what the window shows is unknown: the next session paints all of
+// it; after one it took, only the rectangles asked for.
+TEST(SurfacePresenter, PaintsAllAfterARefusedPresentation) {
   SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
   ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
   SDL_Window* window = SDL_CreateWindow("session", 0, 0, 40, 30, SDL_WINDOW_HIDDEN);
   ASSERT_NE(window, nullptr) << SDL_GetError();
+  TSurfacePresenter presenter(window);
   const TRect rects[] = {{2, 3, 10, 12}};
-  bool failed = true;
+  const std::vector<TRect> asked(std::begin(rects), std::end(rects));
+  const std::vector<TRect> all = {{0, 0, 40, 30}};
   {
-    const auto session = TSdlPaintSession::Begin(window, 40, 30, rects);
+    const auto session = presenter.Begin(40, 30, rects);
     ASSERT_NE(session, nullptr) << SDL_GetError();
-    session->ReportFailureTo(&failed);
+    EXPECT_EQ(session->Rects(), asked);
     session->Fill(rects[0], clNavy);
   }
-  EXPECT_FALSE(failed) << "a presentation SDL took is reported as failed";
   {
-    // A session whose window SDL does not know: the presentation is refused.
-    SDL_Surface* surface = SDL_GetWindowSurface(window);
-    TPixelLayout layout;
-    ASSERT_TRUE(TPixelLayout::Of(*surface->format, layout));
-    TSdlPaintSession session(nullptr, surface, layout, 40, 30, rects);
-    session.ReportFailureTo(&failed);
+    const auto session = presenter.Begin(40, 30, rects);
+    ASSERT_NE(session, nullptr) << SDL_GetError();
+    EXPECT_EQ(session->Rects(), asked) << "a presentation SDL took counts as refused";
+    // A resize while painting leaves SDL's surface out of date: it refuses the presentation.
+    SDL_SetWindowSize(window, 50, 40);
   }
-  EXPECT_TRUE(failed) << "a refused presentation is reported as done";
+  {
+    const auto session = presenter.Begin(40, 30, rects);
+    ASSERT_NE(session, nullptr) << SDL_GetError();
+    EXPECT_EQ(session->Rects(), all) << "a refused presentation counts as taken";
+  }
+  {
+    const auto session = presenter.Begin(40, 30, rects);
+    ASSERT_NE(session, nullptr);
+    EXPECT_EQ(session->Rects(), asked);
+  }
   SDL_DestroyWindow(window);
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
