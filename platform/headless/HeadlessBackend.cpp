@@ -21,6 +21,16 @@ void THeadlessBackend::DestroyWindow(TWindowId window) {
 
 namespace {
 
+class THeadlessMemory final : public TPictureMemory {
+ public:
+  explicit THeadlessMemory(std::size_t pixels) : THeadlessMemory(std::vector<TColor>(pixels)) {}
+
+ private:
+  explicit THeadlessMemory(std::vector<TColor> pixels)
+      : TPictureMemory(pixels.data(), TPixelOrder::RedBlueSwapped), pixels_(std::move(pixels)) {}
+  std::vector<TColor> pixels_;
+};
+
 // Paints the window's client area and records, when it ends, what it presented.
 class THeadlessPaintSession : public TBitmapPaintSession {
  public:
@@ -30,6 +40,16 @@ class THeadlessPaintSession : public TBitmapPaintSession {
     window_.lastPresented = Rects();
     for (const TRect& r : Rects()) window_.presentedPixels += std::int64_t(r.Right - r.Left) * (r.Bottom - r.Top);
     ++window_.presents;
+  }
+
+ protected:
+  bool ShowDirect(const TRect& r, const TBitmap& picture, std::int32_t left, std::int32_t top) override {
+    if (!dynamic_cast<const THeadlessMemory*>(picture.Memory())) return false;
+    for (std::int32_t y = r.Top; y < r.Bottom; ++y) {
+      for (std::int32_t x = r.Left; x < r.Right; ++x) window_.shown->Row(y)[x] = picture.Pixel(x - left, y - top);
+    }
+    window_.directPixels += std::int64_t(r.Right - r.Left) * (r.Bottom - r.Top);
+    return true;
   }
 
  private:
@@ -49,6 +69,13 @@ std::unique_ptr<TPaintSession> THeadlessBackend::BeginPaint(TWindowId window, st
   // A client area of a new size starts white, as a new window's would.
   if (!w.shown || w.shown->Width() != width || w.shown->Height() != height) w.shown.emplace(width, height);
   return std::make_unique<THeadlessPaintSession>(w, rects);
+}
+
+std::unique_ptr<TPictureMemory> THeadlessBackend::CreatePictureMemory(TWindowId window, std::int32_t width,
+                                                                      std::int32_t height) {
+  (void)windows_.at(window - 1);
+  if (!handOut_) return nullptr;
+  return std::make_unique<THeadlessMemory>(static_cast<std::size_t>(width) * height);
 }
 
 bool THeadlessBackend::PollEvent(TWindowEvent& event) {

@@ -22,6 +22,7 @@ class THeadlessBackend : public TBackend {
     int presents = 0;                 // paint sessions ended
     std::vector<TRect> lastPresented;  // the rectangles the last session presented
     std::int64_t presentedPixels = 0;  // over all sessions
+    std::int64_t directPixels = 0;     // of those, shown straight from picture memory handed out
   };
 
   TWindowId CreateWindow(const TWindowSettings& settings, std::int32_t& clientWidth, std::int32_t& clientHeight) override;
@@ -33,6 +34,10 @@ class THeadlessBackend : public TBackend {
   // Paints straight into the window's client area; refused while RefusePaints asks for it.
   std::unique_ptr<TPaintSession> BeginPaint(TWindowId window, std::int32_t width, std::int32_t height,
                                             std::span<const TRect> rects) override;
+  // Memory for pictures, stored red and blue swapped as a screen's pixels are, when HandOutPictureMemory
+  // asks for it; null otherwise.
+  std::unique_ptr<TPictureMemory> CreatePictureMemory(TWindowId window, std::int32_t width,
+                                                      std::int32_t height) override;
   bool PollEvent(TWindowEvent& event) override;
   // Never sleeps: a queued event comes at once; otherwise the clock jumps to the deadline.
   bool WaitEvent(std::int64_t deadlineMs, TWindowEvent& event) override;
@@ -57,6 +62,10 @@ class THeadlessBackend : public TBackend {
   void RefusePaints(int count) { refusals_ = count; }
   int RefusedPaints() const { return refused_; }
 
+  // Whether windows hand out memory for pictures, which their sessions show straight from; off by
+  // default.
+  void HandOutPictureMemory(bool on) { handOut_ = on; }
+
   // Frame extents reported for new windows (left, right, top, bottom); none by default.
   void SetFrame(int left, int right, int top, int bottom) { frame_ = {left, right, top, bottom}; }
 
@@ -72,6 +81,7 @@ class THeadlessBackend : public TBackend {
   std::vector<std::string> errors_;
   std::int64_t now_ = 0;
   int refusals_ = 0, refused_ = 0;
+  bool handOut_ = false;
   struct { int left = 0, right = 0, top = 0, bottom = 0; } frame_;
 };
 

@@ -34,6 +34,8 @@ def globe_shown(picture):
 
 # The surface moves at most 3.2 pixels per 50 ms tick in the central band.
 MOST_PER_TICK, TICK = 3.2, 0.05
+# Frames exported for the depth test: more ticks than a window takes to show its globe.
+FRAMES_EXPORTED = 200
 
 
 def motion(program, seconds=0.2):
@@ -252,20 +254,6 @@ class WithWindowManager(OnDisplay):
         self.assertEqual(p.wait_exit(1), 0)
 
 
-def colours_of(picture):
-    """Every pixel of the picture mapped to the nearest of the globe's colours, with the greatest
-    distance met (a screen of few colours shows them only approximately)."""
-    names = {BLACK: "black", BLUE: "blue", OLIVE: "olive", NAVY: "navy"}
-    found, worst = {}, 0
-    for y in range(0, picture.height, 2):
-        for x in range(0, picture.width, 2):
-            c = picture.pixel(x, y)
-            near = min(names, key=lambda n: sum((a - b) ** 2 for a, b in zip(n, c)))
-            worst = max(worst, max(abs(a - b) for a, b in zip(near, c)))
-            found[names[near]] = found.get(names[near], 0) + 1
-    return found, worst
-
-
 class OtherScreens(unittest.TestCase):
     """Servers that are not one plain 24-bit screen: each test has its own."""
 
@@ -280,32 +268,51 @@ class OtherScreens(unittest.TestCase):
         p.find_window()
         return p
 
-    def test_every_depth_shows_the_globe_in_its_four_colours(self):
-        # How near the colours can come: 3 bits of red and green and 2 of blue at depth 8. Without
-        # RENDER the server cannot convert the picture, and the program does.
-        for depth, tolerance, args in ((8, 42, ()), (15, 4, ()), (16, 4, ()), (30, 1, ()),
-                                       (16, 4, ("-extension", "RENDER"))):
+    @classmethod
+    def setUpClass(cls):
+        # What the window shows before the first tick and after each of the next ones.
+        cls.frame_dir = tempfile.TemporaryDirectory()
+        cls.frames = {}
+        subprocess.run([FRAMES, "--save", os.path.join(cls.frame_dir.name, "000.png"), "--save-each",
+                        os.path.join(cls.frame_dir.name, "%03d.png"), "--ticks", str(FRAMES_EXPORTED)],
+                       check=True, timeout=300)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.frame_dir.cleanup()
+
+    def frame(self, tick):
+        if tick not in self.frames:
+            self.frames[tick] = Picture.from_png(os.path.join(self.frame_dir.name, "%03d.png" % tick))
+        return self.frames[tick]
+
+    def test_every_depth_shows_exactly_the_exported_frame(self):
+        # Each pixel as the program's layout makes the frame's colour at that depth, whether the
+        # program converts (depth 8, 15, 30, and 15 and 16 without RENDER), the server composes
+        # (depth 16) or the picture is put as it is (depth 24, also through the connection when the
+        # server offers no shared memory).
+        without = lambda extension: ("-extension", extension)  # noqa: E731
+        for depth, args in ((8, ()), (15, ()), (15, without("RENDER")), (16, ()), (16, without("RENDER")),
+                            (24, ()), (24, without("MIT-SHM")), (30, ())):
             with self.subTest(depth=depth, server_args=args):
-                p = self.launch(self.on(screens=((1280, 1024, depth),), server_args=args))
+                display = self.on(screens=((1280, 1024, depth),), server_args=args)
+                launched = time.monotonic()
+                p = self.launch(display)
                 Display.wait_for(lambda: globe_shown(p.client()) or p.process.poll() is not None, 5, "no globe")
                 if p.process.poll() is not None:
                     self.fail("ended with %s: %s" % (p.process.returncode, p.process.stderr.read()))
-                found, worst = colours_of(p.client())
-                self.assertLessEqual(worst, tolerance, found)
-                self.assertEqual(set(found), {"black", "blue", "olive", "navy"})
-                self.assertGreater(found["black"], 0.9 * sum(found.values()))
+                pixels = p.client_pixels()
+                # The window ticks from its start: no more ticks than the time since the launch holds.
+                last = min(FRAMES_EXPORTED, int((time.monotonic() - launched) / TICK) + 2)
+                palette = {BLACK, BLUE, OLIVE, NAVY, BTNFACE}
+                shown = pixels.as_colours(palette)
+                if not any(self.frame(t).rgb == shown for t in range(last + 1)):
+                    wrong = min((sum(1 for k in range(0, len(shown), 3) if shown[k:k + 3] != self.frame(t).rgb[k:k + 3]),
+                                 t) for t in range(last + 1))
+                    self.fail("the screen matches none of the frames of ticks 0-%d: %d pixels wrong against tick %d"
+                              % (last, *wrong))
                 p.key("a")
                 self.assertEqual(p.wait_exit(), 0)
-
-    def test_a_server_without_shared_memory_gets_the_same_picture(self):
-        # As a server on another machine: the pixels go through the connection.
-        p = self.launch(self.on(server_args=("-extension", "MIT-SHM")))
-        Display.wait_for(lambda: globe_shown(p.client()), 5, "no globe")
-        found, worst = colours_of(p.client())
-        self.assertEqual(worst, 0, found)
-        self.assertEqual(set(found), {"black", "blue", "olive", "navy"})
-        p.key("a")
-        self.assertEqual(p.wait_exit(), 0)
 
     def test_starts_on_a_server_without_randr_monitors(self):
         display = self.on()

@@ -82,9 +82,15 @@ class Display:
 
     def screenshot(self, window, env=None):
         """One window's area as a Picture, read in the window's own visual (any depth)."""
-        raw = subprocess.run(["xwd", "-silent", "-id", window], env=env or self.env, capture_output=True, timeout=30,
-                             check=True).stdout
-        return Picture.from_xwd(raw)
+        return Picture.from_xwd(self.dump(window, env))
+
+    def pixels(self, window, env=None):
+        """One window's area as the server keeps it: ScreenPixels."""
+        return ScreenPixels.from_xwd(self.dump(window, env))
+
+    def dump(self, window, env=None):
+        return subprocess.run(["xwd", "-silent", "-id", window], env=env or self.env, capture_output=True, timeout=30,
+                              check=True).stdout
 
 
 class Program:
@@ -132,6 +138,10 @@ class Program:
     def client(self):
         """The client area as the screen shows it."""
         return self.display.screenshot(self.window, self.env)
+
+    def client_pixels(self):
+        """The client area's pixels as the server keeps them."""
+        return self.display.pixels(self.window, self.env)
 
     def timed_client(self):
         """The client area and the time (seconds) at which the screenshot began and ended."""
@@ -253,6 +263,51 @@ class Picture:
     def save(self, path):
         with open(path, "wb") as f:
             f.write(b"P6 %d %d 255\n" % (self.width, self.height) + self.rgb)
+
+
+class ScreenPixels:
+    """A true-colour window's pixels as values in its visual's layout, and the value the program's
+    pixel layout makes of a colour there: each 8-bit channel keeps its top bits where the pixel has
+    fewer, and is repeated into the low bits where it has more."""
+
+    def __init__(self, width, height, values, masks):
+        self.width, self.height, self.values, self.masks = width, height, values, masks
+
+    @staticmethod
+    def from_xwd(data):
+        (header_size, _, pixmap_format, _, w, h, _, byte_order, _, _, _, bits, line, visual_class,
+         red, green, blue, _, _, ncolors) = struct.unpack(">20I", data[:80])
+        if pixmap_format != 2 or visual_class != 4:
+            raise ValueError("not a true-colour ZPixmap dump")
+        image = data[header_size + 12 * ncolors:]
+        step, order = bits // 8, "little" if byte_order == 0 else "big"
+        values = [int.from_bytes(image[y * line + step * x:y * line + step * (x + 1)], order)
+                  for y in range(h) for x in range(w)]
+        return ScreenPixels(w, h, values, (red, green, blue))
+
+    def value_of(self, rgb):
+        value = 0
+        for level, mask in zip(rgb, self.masks):
+            shift, bits = (mask & -mask).bit_length() - 1, bin(mask).count("1")
+            if bits <= 8:
+                channel = level >> (8 - bits)
+            else:
+                channel, at = 0, bits - 8
+                while at > 0:
+                    channel |= level << at
+                    at -= 8
+                channel |= level >> -at
+            value |= channel << shift
+        return value
+
+    def as_colours(self, palette, unknown=(1, 2, 3)):
+        """The pixels as RGB bytes, each value read back as the colour of `palette` that makes it
+        (`unknown` where none does): comparable with a picture of those colours. The palette's
+        colours must make distinct values."""
+        colour_of = {self.value_of(c): c for c in palette}
+        if len(colour_of) != len(palette):
+            raise ValueError("colours of the palette share a value on this screen")
+        return b"".join(bytes(colour_of.get(v, unknown)) for v in self.values)
 
 
 def shift_between(before, after, max_shift=50):

@@ -272,6 +272,33 @@ TEST_F(ApplicationTest, ShowsTheFormColourUntilSomethingIsDrawn) {
 namespace zarn {
 namespace {
 
+// Memory the window hands out: a picture made before the window takes it when the window is made,
+// one made on a form with a window at once; either is then shown straight from it, every colour
+// kept, only where it changed.
+class PictureMemoryTest : public ApplicationTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(PictureMemoryTest, PicturesTakeTheWindowsMemoryAndAreShownStraightFromIt) {
+  const bool madeBeforeTheWindow = GetParam();
+  backend.HandOutPictureMemory(true);
+  TImage* image = TestForm->Image1;
+  if (madeBeforeTheWindow) image->Canvas().SetPixel(20, 30, clNavy);
+  app.RunFor(0);
+  if (!madeBeforeTheWindow) image->Canvas().SetPixel(20, 30, clNavy);
+  ASSERT_NE(image->Picture()->Memory(), nullptr);
+  EXPECT_EQ(image->Picture()->Order(), TPixelOrder::RedBlueSwapped);
+  app.RunFor(0);
+  const THeadlessBackend::Window& w = backend.WindowAt(TestForm->Window());
+  EXPECT_EQ(w.directPixels, 200 * 100);
+  image->Canvas().SetPixel(40, 35, clOlive);
+  app.RunFor(0);
+  EXPECT_EQ(w.directPixels, 200 * 100 + 16 * 16);
+  EXPECT_EQ(w.shown->Pixel(20, 30), clNavy);
+  EXPECT_EQ(w.shown->Pixel(40, 35), clOlive);
+  EXPECT_EQ(w.shown->Pixel(100, 50), clWhite);
+}
+
+INSTANTIATE_TEST_SUITE_P(MadeBeforeTheWindow, PictureMemoryTest, ::testing::Bool());
+
 // Drawing repaints only the 16 x 16 tiles that changed; a resize repaints all of it.
 TEST_F(ApplicationTest, RepaintsOnlyWhatDrawingChanged) {
   app.RunFor(0);
