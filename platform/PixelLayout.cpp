@@ -62,8 +62,8 @@ TPixelLayout::TPixelLayout(int bitsPerPixel, const std::array<std::uint32_t, 3>&
     const int shift = std::countr_zero(mask), bits = std::popcount(mask);
     const TRamp& ramp = ramps[channel];
     for (unsigned level = 0; level < 256; ++level) {
-      const std::uint32_t value = ramped_ && !ramp.empty() ? NearestValue(level, ramp, mask >> shift)
-                                                           : LinearValue(level, bits);
+      const std::uint32_t value =
+          ramped_ && !ramp.empty() ? NearestValue(level, ramp, mask >> shift) : LinearValue(level, bits);
       (*tables[channel])[level] = value << shift;
     }
   }

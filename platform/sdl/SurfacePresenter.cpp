@@ -23,9 +23,8 @@ class TSurfacePresenter::TSession final : public TSdlPaintSession {
     std::vector<SDL_Rect> rects;
     rects.reserve(Rects().size());
     for (const TRect& r : Rects()) rects.push_back({r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top});
-    presenter_.lastRefused_ =
-        !rects.empty() &&
-        SDL_UpdateWindowSurfaceRects(presenter_.window_, rects.data(), static_cast<int>(rects.size())) != 0;
+    presenter_.lastRefused_ = !rects.empty() && SDL_UpdateWindowSurfaceRects(presenter_.window_, rects.data(),
+                                                                             static_cast<int>(rects.size())) != 0;
   }
 
  private:

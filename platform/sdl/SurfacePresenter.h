@@ -16,8 +16,7 @@ class TSurfacePresenter final : public TPresenter {
 
   // Null when the surface is gone, its layout cannot be served or it cannot be locked. After a
   // presentation SDL refused, what the window shows is unknown: the next session paints all of it.
-  std::unique_ptr<TPaintSession> Begin(std::int32_t width, std::int32_t height,
-                                       std::span<const TRect> rects) override;
+  std::unique_ptr<TPaintSession> Begin(std::int32_t width, std::int32_t height, std::span<const TRect> rects) override;
 
  private:
   class TSession;

@@ -175,7 +175,8 @@ TXPresenter::TRoute TXPresenter::RouteFor(const TPixelLayout& layout, const TOff
   return TRoute::ConvertShared;
 }
 
-TXPresenter::TXPresenter(Display* display, Window window) : TXPresenter(display, window, AttributesOf(display, window)) {}
+TXPresenter::TXPresenter(Display* display, Window window)
+    : TXPresenter(display, window, AttributesOf(display, window)) {}
 
 TXPresenter::TXPresenter(Display* display, Window window, const XWindowAttributes& attributes)
     : display_(display),
@@ -189,7 +190,8 @@ TXPresenter::TXPresenter(Display* display, Window window, const XWindowAttribute
   const xcb_query_extension_reply_t* shm = xcb_get_extension_data(XGetXCBConnection(display_), &xcb_shm_id);
   if (shm && shm->present) {
     xcb_connection_t* c = xcb_connect(DisplayString(display_), nullptr);
-    const xcb_query_extension_reply_t* own = xcb_connection_has_error(c) ? nullptr : xcb_get_extension_data(c, &xcb_shm_id);
+    const xcb_query_extension_reply_t* own =
+        xcb_connection_has_error(c) ? nullptr : xcb_get_extension_data(c, &xcb_shm_id);
     connection_ = std::make_shared<TConnection>(c);
     if (own && own->present) {
       sharedGc_ = xcb_generate_id(c);
@@ -380,9 +382,10 @@ void TXPresenter::ReleaseConverted() {
 }
 
 void TXPresenter::PutPlain(const TPut& p) {
-  XImage* image = XCreateImage(display_, visual_, static_cast<unsigned>(depth_), ZPixmap, 0,
-                               reinterpret_cast<char*>(converted_.data + p.offset), static_cast<unsigned>(p.sourceWidth),
-                               static_cast<unsigned>(p.sourceHeight), 32, static_cast<int>(RowBytes(p.sourceWidth, layout_)));
+  XImage* image =
+      XCreateImage(display_, visual_, static_cast<unsigned>(depth_), ZPixmap, 0,
+                   reinterpret_cast<char*>(converted_.data + p.offset), static_cast<unsigned>(p.sourceWidth),
+                   static_cast<unsigned>(p.sourceHeight), 32, static_cast<int>(RowBytes(p.sourceWidth, layout_)));
   if (!image) return;
   // Written in this machine's byte order; Xlib swaps for a server of the other order.
   image->byte_order = std::endian::native == std::endian::little ? LSBFirst : MSBFirst;
@@ -400,8 +403,8 @@ void TXPresenter::Send(std::span<const TRequest> requests) {
   // The last request that reads shared memory answers for the frame.
   std::size_t lastRead = requests.size();
   for (std::size_t i = 0; i < requests.size(); ++i) {
-    if (!std::holds_alternative<TFill>(requests[i]) && !(plain && std::holds_alternative<TPut>(requests[i]) &&
-                                                         std::get<TPut>(requests[i]).segment == 0)) {
+    if (!std::holds_alternative<TFill>(requests[i]) &&
+        !(plain && std::holds_alternative<TPut>(requests[i]) && std::get<TPut>(requests[i]).segment == 0)) {
       lastRead = i;
     }
   }
@@ -434,8 +437,7 @@ void TXPresenter::Send(std::span<const TRequest> requests) {
           c, static_cast<xcb_drawable_t>(window_), sharedGc_, static_cast<std::uint16_t>(put.sourceWidth),
           static_cast<std::uint16_t>(put.sourceHeight), static_cast<std::uint16_t>(put.sourceX),
           static_cast<std::uint16_t>(put.sourceY), to.width, to.height, to.x, to.y, static_cast<std::uint8_t>(depth_),
-          XCB_IMAGE_FORMAT_Z_PIXMAP, i == lastRead ? 1 : 0, put.segment ? put.segment : converted_.segment,
-          put.offset);
+          XCB_IMAGE_FORMAT_Z_PIXMAP, i == lastRead ? 1 : 0, put.segment ? put.segment : converted_.segment, put.offset);
       if (i == lastRead) {
         lastRead_ = sent.sequence;
         answerIsReply_ = false;

@@ -55,8 +55,7 @@ class TXPresenter final : public TPresenter {
   TXPresenter(const TXPresenter&) = delete;
   TXPresenter& operator=(const TXPresenter&) = delete;
 
-  std::unique_ptr<TPaintSession> Begin(std::int32_t width, std::int32_t height,
-                                       std::span<const TRect> rects) override;
+  std::unique_ptr<TPaintSession> Begin(std::int32_t width, std::int32_t height, std::span<const TRect> rects) override;
   std::unique_ptr<TPictureMemory> CreatePictureMemory(std::int32_t width, std::int32_t height) override;
   void WaitForServer() override;
 
