@@ -14,12 +14,12 @@
 
 struct SDL_Window;
 union SDL_Event;
-union _XEvent;
 struct _XDisplay;
 
 namespace zarn {
 
 class TXKeyboard;
+class TXKeyTap;
 class TXPresenter;
 
 // Raised at start-up when there is no graphical display to open a window on; the message names the
@@ -56,8 +56,8 @@ class TSdlBackend : public TBackend {
   bool Translate(const SDL_Event& in, TWindowEvent& out);
   // A quit request from a signal, as an event.
   bool TakeQuit(TWindowEvent& out);
-  // Raw X events: key presses SDL has no code for, and which keys were down when the focus came.
-  bool TranslateX(const union _XEvent& in, TWindowEvent& out);
+  // The next key press the window received, from the keyboard events read off the connection.
+  bool TakeKey(TWindowEvent& out);
   SDL_Window* Find(TWindowId window) const;
   // The X side of a new window: its id, and a presenter when SDL cannot give it a surface.
   void AttachX(SDL_Window* window, TWindowId id);
@@ -76,13 +76,10 @@ class TSdlBackend : public TBackend {
   std::map<unsigned long, TWindowId> xWindows_;
   std::map<TWindowId, std::unique_ptr<TXPresenter>> presenters_;
   std::unique_ptr<TXKeyboard> keyboard_;
+  std::unique_ptr<TXKeyTap> keyTap_;
   _XDisplay* xDisplay_ = nullptr;
   // Whether Xlib may hold requests that have not been sent.
   bool xlibMayHoldRequests_ = true;
 };
-
-// The virtual key code and shift state of an SDL key event.
-std::uint16_t VirtualKeyOf(int sdlKeycode, int sdlScancode);
-TShiftState ShiftStateOf(int sdlModifiers);
 
 }  // namespace zarn
