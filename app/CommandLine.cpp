@@ -1,5 +1,8 @@
 #include "app/CommandLine.h"
 
+#include <cerrno>
+#include <cstring>
+
 namespace zarn {
 
 namespace {
@@ -17,6 +20,22 @@ TCommandLineAnswer AnswerCommandLine(const std::vector<std::string>& args, const
   if (args.size() == 1 && showVersion) return {.run = false, .status = 0, .out = "zarn " + version + "\n", .err = {}};
   const std::string& unexpected = help || showVersion ? args[1] : args[0];
   return {.run = false, .status = 2, .out = {}, .err = "zarn: unexpected argument '" + unexpected + "'\n" + kUsage};
+}
+
+int WriteAnswer(const TCommandLineAnswer& answer, std::FILE* out, std::FILE* err) {
+  errno = 0;
+  const bool written = std::fputs(answer.out.c_str(), out) >= 0 && std::fflush(out) == 0;
+  const int why = errno;
+  std::fputs(answer.err.c_str(), err);
+  if (written) return answer.status;
+  std::fprintf(err, "zarn: cannot write to standard output: %s\n", why ? std::strerror(why) : "write error");
+  return 1;
+}
+
+std::string NoDisplayMessage(const std::string& why, bool waylandSession) {
+  std::string line = "zarn needs an X11 display: " + why + ".";
+  if (waylandSession) line += " On a Wayland desktop it runs through Xwayland, which sets DISPLAY.";
+  return line + " Without a desktop it can run under a virtual X server, for example: xvfb-run zarn\n";
 }
 
 }  // namespace zarn

@@ -17,4 +17,12 @@ struct TCommandLineAnswer {
 
 TCommandLineAnswer AnswerCommandLine(const std::vector<std::string>& args, const std::string& version);
 
+// Writes the answer and returns the exit status: the answer's, or 1 with one line on `err` when
+// the output cannot be written (a full disk, a closed pipe).
+int WriteAnswer(const TCommandLineAnswer& answer, std::FILE* out, std::FILE* err);
+
+// The line that says why there is no window: `why` names what is missing; `waylandSession` when
+// WAYLAND_DISPLAY is set (the window then needs the session's Xwayland).
+std::string NoDisplayMessage(const std::string& why, bool waylandSession);
+
 }  // namespace zarn

@@ -1,5 +1,10 @@
 // zarn: a turning wire-frame globe in an always-on-top window. Any key closes it.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <string>
 #include <vector>
@@ -9,15 +14,25 @@
 #include "platform/Application.h"
 #include "platform/sdl/SdlBackend.h"
 
+namespace {
+
+// Standard input, output and error left closed by whoever started the program are opened on
+// /dev/null before anything else opens a descriptor: otherwise the X connection could take number
+// 2, and whatever is written to standard error would go into it.
+void OpenStandardDescriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) open("/dev/null", O_RDWR);  // takes the lowest free number
+  }
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   using namespace zarn;
+  OpenStandardDescriptors();
   // Answered before any window or display is touched.
   const TCommandLineAnswer answer = AnswerCommandLine(std::vector<std::string>(argv + 1, argv + argc), ZARN_VERSION);
-  if (!answer.run) {
-    std::fputs(answer.out.c_str(), stdout);
-    std::fputs(answer.err.c_str(), stderr);
-    return std::fflush(stdout) == 0 ? answer.status : 1;
-  }
+  if (!answer.run) return WriteAnswer(answer, stdout, stderr);
   try {
     TSdlBackend backend;
     TApplication application(backend);
@@ -25,10 +40,8 @@ int main(int argc, char** argv) {
     Application->Run();
     return 0;
   } catch (const ENoDisplay& e) {
-    std::fprintf(stderr,
-                 "zarn needs a graphical display: %s. Without a desktop it can run under a virtual X "
-                 "server, for example: xvfb-run zarn\n",
-                 e.what());
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    std::fputs(NoDisplayMessage(e.what(), wayland && *wayland).c_str(), stderr);
     return 2;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "zarn: %s\n", e.what());

@@ -8,6 +8,7 @@ packages=(
   googletest libgtest-dev libbenchmark-dev
   clang libclang-rt-14-dev
   xvfb xdotool x11-utils x11-apps x11-xserver-utils wmctrl imagemagick openbox python3 procps
+  x11-xkb-utils
   libgif-dev
   dpkg-dev lintian desktop-file-utils man-db file binutils
   emscripten binaryen nodejs chromium

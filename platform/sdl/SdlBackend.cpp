@@ -6,6 +6,8 @@
 #include <X11/XKBlib.h>
 #include <X11/Xproto.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <poll.h>
 
@@ -14,8 +16,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "platform/sdl/SurfacePresenter.h"
+#include "platform/sdl/XKeyTap.h"
 #include "platform/sdl/XKeyboard.h"
 #include "platform/sdl/XPresenter.h"
 
@@ -26,20 +31,36 @@ XErrorHandler previousXErrorHandler = nullptr;
 XIOErrorHandler previousXIOErrorHandler = nullptr;
 // Written when the server goes away; made up front, because then nothing more may be asked of Xlib.
 std::string lostServerMessage;
+std::string programName;
+
+void WriteLine(const std::string& line) {
+  const ssize_t written = write(STDERR_FILENO, line.data(), line.size());
+  (void)written;
+}
 
 // SDL can be told of a BadWindow from its own wake-up message (XSendEvent) when a window is destroyed
-// while that message is in flight; Xlib's default handler would end the process for it. That one
-// error is harmless here and ignored; every other goes to the previous handler.
-int IgnoreWakeUpToDestroyedWindow(Display* display, XErrorEvent* error) {
+// while that message is in flight: harmless, and ignored. Any other error means the window or what
+// it draws with is gone under the program (another client destroyed it, the server is ending): one
+// line and out, as when the server goes, instead of Xlib's report of several lines.
+int EndOnXError(Display* display, XErrorEvent* error) {
   if (error->error_code == BadWindow && error->request_code == X_SendEvent) return 0;
-  return previousXErrorHandler ? previousXErrorHandler(display, error) : 0;
+  std::string line = programName + ": ";
+  if (error->error_code == BadWindow || error->error_code == BadDrawable) {
+    line += "the window was destroyed by another program\n";
+  } else {
+    char text[160] = {};
+    XGetErrorText(display, error->error_code, text, sizeof text);
+    line += "the X server refused a request (" + std::string(text) + ", request " +
+            std::to_string(error->request_code) + "." + std::to_string(error->minor_code) + ")\n";
+  }
+  WriteLine(line);
+  _exit(1);
 }
 
 // The connection is gone (server ended or killed): Xlib cannot go on, and neither can anything that
 // would still talk to it (SDL's clean-up included), so one line and out.
 int EndOnLostServer(Display*) {
-  const ssize_t written = write(STDERR_FILENO, lostServerMessage.data(), lostServerMessage.size());
-  (void)written;
+  WriteLine(lostServerMessage);
   _exit(1);
 }
 
@@ -59,9 +80,37 @@ void SetHints() {
   // Quit signals are handled here (TQuitSignals): SDL's own handlers post their quit event only when
   // its queue is next pumped, which a sleep on the X connection does not do.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  // X11 only: the other drivers SDL would try first or after print their own complaints, or show
-  // nothing at all. SDL_VIDEODRIVER in the environment still wins.
-  SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+  // X11 whatever SDL_VIDEODRIVER says: the picture is shown and the keys read through Xlib, and
+  // the other drivers crash (wayland, on some sessions), show nothing (evdev, offscreen) or print
+  // their own complaints.
+  SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_OVERRIDE);
+}
+
+// How many more descriptors the process could open, counted up to `enough`.
+int FreeDescriptors(int enough) {
+  std::vector<int> opened;
+  for (int fd; static_cast<int>(opened.size()) < enough && (fd = open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) {
+    opened.push_back(fd);
+  }
+  for (const int fd : opened) close(fd);
+  return static_cast<int>(opened.size());
+}
+
+// Why SDL could not start on the display: too few descriptors left for its connections, or the
+// display itself.
+[[noreturn]] void ThrowCannotStart(const std::string& display, const std::string& why) {
+  // SDL opens two connections to the server and a few descriptors more.
+  constexpr int kDescriptorsNeeded = 8;
+  rlimit limit{};
+  if (FreeDescriptors(kDescriptorsNeeded) < kDescriptorsNeeded && getrlimit(RLIMIT_NOFILE, &limit) == 0) {
+    throw std::runtime_error("too few file descriptors are left to connect to the X display \"" + display +
+                             "\" (at most " + std::to_string(limit.rlim_cur) + " may be open: ulimit -n)");
+  }
+  if (Display* probe = XOpenDisplay(display.c_str())) {
+    XCloseDisplay(probe);
+    throw std::runtime_error("cannot use the X display \"" + display + "\": " + why);
+  }
+  throw ENoDisplay("cannot open the X display \"" + display + "\"");
 }
 
 // The X side of an SDL window: its connection and its X window.
@@ -80,17 +129,15 @@ std::optional<TXWindow> XWindowOf(SDL_Window* w) {
 }  // namespace
 
 TSdlBackend::TSdlBackend() : keyboard_(std::make_unique<TXKeyboard>()) {
-  const char* driverWanted = std::getenv("SDL_VIDEODRIVER");
-  const bool x11Wanted = !driverWanted || !*driverWanted || std::strcmp(driverWanted, "x11") == 0;
   const char* displayEnv = std::getenv("DISPLAY");
   const std::string display = displayEnv ? displayEnv : "";
-  if (x11Wanted && display.empty()) throw ENoDisplay("DISPLAY is not set");
-  lostServerMessage = std::string(program_invocation_short_name) + ": lost the connection to the X server \"" +
-                      display + "\"\n";
+  if (display.empty()) throw ENoDisplay("DISPLAY is not set");
+  programName = program_invocation_short_name;
+  lostServerMessage = programName + ": lost the connection to the X server \"" + display + "\"\n";
   // SDL prefers a direct-colour visual and fills its colour map with a ramp that is not linear at
   // depths below 24 (black shows as dark blue at depth 8 and 16); true colour is linear by definition.
   setenv("SDL_VIDEO_X11_NODIRECTCOLOR", "1", 0);
-  previousXErrorHandler = XSetErrorHandler(IgnoreWakeUpToDestroyedWindow);
+  previousXErrorHandler = XSetErrorHandler(EndOnXError);
   previousXIOErrorHandler = XSetIOErrorHandler(EndOnLostServer);
   SetHints();
   // SDL lists a display per RandR monitor, screen 0's first, and opens windows on the first: for
@@ -98,38 +145,24 @@ TSdlBackend::TSdlBackend() : keyboard_(std::make_unique<TXKeyboard>()) {
   // on), it is told to list the X screen itself.
   if (ScreenNamed(display) != 0) SDL_SetHint(SDL_HINT_VIDEO_X11_XRANDR, "0");
   int failed = SDL_Init(SDL_INIT_VIDEO);
-  if (failed != 0 && x11Wanted) {
+  if (failed != 0) {
     SDL_SetHint(SDL_HINT_VIDEO_X11_XRANDR, "0");
     failed = SDL_Init(SDL_INIT_VIDEO);
   }
   if (failed != 0) {
     const std::string why = SDL_GetError();
     RestoreErrorHandlers();
-    if (x11Wanted) {
-      if (Display* probe = XOpenDisplay(display.c_str())) {
-        XCloseDisplay(probe);
-        throw std::runtime_error("cannot use the X display \"" + display + "\": " + why);
-      }
-      throw ENoDisplay("cannot open the X display \"" + display + "\"");
-    }
-    throw ENoDisplay("cannot start the video driver \"" + std::string(driverWanted) + "\": " + why);
+    ThrowCannotStart(display, why);
   }
   const char* driver = SDL_GetCurrentVideoDriver();
-  // Drivers that show nothing: the program must never run unseen.
-  if (!driver || std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) {
-    SDL_Quit();
-    RestoreErrorHandlers();
-    throw ENoDisplay(std::string("the video driver \"") + (driver ? driver : "") + "\" shows no window");
-  }
-  x11_ = std::strcmp(driver, "x11") == 0;
-  // Every key press X delivers, also of keys SDL has no code for, comes as a raw X event.
-  if (x11_) SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
-  // No text is typed here: no input method may take key presses away.
+  x11_ = driver && std::strcmp(driver, "x11") == 0;
+  // No text is typed here; the keys are read as X delivers them (TXKeyTap).
   SDL_StopTextInput();
 }
 
 TSdlBackend::~TSdlBackend() {
   presenters_.clear();
+  keyTap_.reset();
   SDL_Quit();
   RestoreErrorHandlers();
 }
@@ -195,7 +228,10 @@ void TSdlBackend::ShowWindow(TWindowId window) {
   SDL_ShowWindow(w);
   SDL_RaiseWindow(w);
   // Keys already down now (the shortcut that started the program) are no fresh presses.
-  if (const std::optional<TXWindow> x = x11_ ? XWindowOf(w) : std::nullopt) keyboard_->Query(x->display);
+  if (const std::optional<TXWindow> x = x11_ ? XWindowOf(w) : std::nullopt) {
+    if (!keyTap_) keyTap_ = std::make_unique<TXKeyTap>(x->display);
+    if (keyTap_->display() == x->display) keyTap_->QueryKeymap();
+  }
   // A window manager frames the window when it is mapped; once its frame is known, the client is
   // sized so that the frame has the description's outer size. The size change reaches the form as
   // an ordinary resize event.
@@ -268,8 +304,6 @@ bool TSdlBackend::Translate(const SDL_Event& in, TWindowEvent& out) {
       // The session's end, as SDL reports it: the application closes its main form.
       out.kind = Kind::Quit;
       return true;
-    case SDL_SYSWMEVENT:
-      return in.syswm.msg && in.syswm.msg->subsystem == SDL_SYSWM_X11 && TranslateX(in.syswm.msg->msg.x11.event, out);
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
       if (in.button.which == SDL_TOUCH_MOUSEID) return false;
@@ -286,15 +320,6 @@ bool TSdlBackend::Translate(const SDL_Event& in, TWindowEvent& out) {
       out.clicks = in.button.clicks;
       return true;
     }
-    case SDL_KEYDOWN:
-      // On X11 a key-down counts only with the X press it came from (TranslateX): SDL also reports
-      // the keys it finds down when the focus comes, as presses.
-      if (x11_ || in.key.repeat) return false;
-      out.kind = Kind::KeyDown;
-      out.window = in.key.windowID;
-      out.key = VirtualKeyOf(in.key.keysym.sym, in.key.keysym.scancode);
-      out.shift = ShiftStateOf(in.key.keysym.mod);
-      return true;
     case SDL_WINDOWEVENT:
       out.window = in.window.windowID;
       switch (in.window.event) {
@@ -316,31 +341,29 @@ bool TSdlBackend::Translate(const SDL_Event& in, TWindowEvent& out) {
   }
 }
 
-bool TSdlBackend::TranslateX(const XEvent& in, TWindowEvent& out) {
-  switch (in.type) {
-    case FocusIn: keyboard_->Query(in.xfocus.display); return false;
-    case KeymapNotify: keyboard_->SetKeymap(in.xkeymap.key_vector); return false;
-    case KeyRelease: keyboard_->Release(in.xkey.keycode); return false;
-    case KeyPress: break;
-    default: return false;
-  }
-  const auto window = xWindows_.find(in.xkey.window);
-  // A key held since before the focus came, or repeating, is no press.
-  if (!keyboard_->Press(in.xkey.keycode) || window == xWindows_.end()) return false;
-  out.kind = TWindowEvent::Kind::KeyDown;
-  out.window = window->second;
-  // SDL queues its key-down right behind the raw event when it knows the key: its code is the better.
-  SDL_Event next;
-  if (SDL_PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1 && next.type == SDL_KEYDOWN &&
-      SDL_PeepEvents(&next, 1, SDL_GETEVENT, SDL_KEYDOWN, SDL_KEYDOWN) == 1) {
-    out.key = VirtualKeyOf(next.key.keysym.sym, next.key.keysym.scancode);
-    out.shift = ShiftStateOf(next.key.keysym.mod);
+bool TSdlBackend::TakeKey(TWindowEvent& out) {
+  XEvent in;
+  while (keyTap_ && keyTap_->Take(in)) {
+    switch (in.type) {
+      case KeymapNotify: keyboard_->SetKeymap(in.xkeymap.key_vector); continue;
+      case KeyRelease: keyboard_->Release(in.xkey.keycode, in.xkey.time); continue;
+      case KeyPress: break;
+      default: continue;
+    }
+    const auto window = xWindows_.find(in.xkey.window);
+    // A key held since before the focus came, or repeating, is no press.
+    if (!keyboard_->Press(in.xkey.keycode, in.xkey.time) || window == xWindows_.end()) continue;
+    out = TWindowEvent{};
+    out.kind = TWindowEvent::Kind::KeyDown;
+    out.window = window->second;
+    // The key's symbols in the core map: both levels of the first two groups.
+    unsigned long keysyms[4];
+    for (int i = 0; i < 4; ++i) keysyms[i] = XLookupKeysym(&in.xkey, i);
+    out.key = VirtualKeyOfKeysyms(keysyms);
+    out.shift = ShiftStateOfX(in.xkey.state, out.key);
     return true;
   }
-  XKeyEvent key = in.xkey;
-  out.key = VirtualKeyOfKeysym(XLookupKeysym(&key, 0));
-  out.shift = ShiftStateOfX(in.xkey.state);
-  return true;
+  return false;
 }
 
 bool TSdlBackend::TakeQuit(TWindowEvent& out) {
@@ -353,10 +376,12 @@ bool TSdlBackend::TakeQuit(TWindowEvent& out) {
 bool TSdlBackend::PollEvent(TWindowEvent& event) {
   if (TakeQuit(event)) return true;
   SDL_Event e;
-  while (SDL_PollEvent(&e)) {
+  for (;;) {
+    if (TakeKey(event)) return true;
+    // Polling reads the connection, which may bring keys (TakeKey) as well as SDL's events.
+    if (!SDL_PollEvent(&e)) return TakeKey(event);
     if (Translate(e, event)) return true;
   }
-  return false;
 }
 
 bool TSdlBackend::WaitEvent(std::int64_t deadlineMs, TWindowEvent& event) {
@@ -368,13 +393,14 @@ bool TSdlBackend::WaitEvent(std::int64_t deadlineMs, TWindowEvent& event) {
   SDL_Event e;
   bool pump = false;
   for (;;) {
-    if (TakeQuit(event)) return true;
+    if (TakeQuit(event) || TakeKey(event)) return true;
     if (pump || !display || XEventsQueued(display, QueuedAlready) > 0 ||
         SDL_PeepEvents(&e, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
       SDL_PumpEvents();
       while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
         if (Translate(e, event)) return true;
       }
+      if (TakeKey(event)) return true;
     }
     const std::int64_t left = deadlineMs == kForever ? -1 : deadlineMs - NowMs();
     if (deadlineMs != kForever && left <= 0) return false;

@@ -14,13 +14,13 @@
 
 struct SDL_Window;
 union SDL_Event;
-union _XEvent;
 struct _XDisplay;
 
 namespace zarn {
 
 class TXKeyboard;
 class TPresenter;
+class TXKeyTap;
 
 // Raised at start-up when there is no graphical display to open a window on; the message names the
 // display (or says that none is named).
@@ -58,8 +58,8 @@ class TSdlBackend : public TBackend {
   bool Translate(const SDL_Event& in, TWindowEvent& out);
   // A quit request from a signal, as an event.
   bool TakeQuit(TWindowEvent& out);
-  // Raw X events: key presses SDL has no code for, and which keys were down when the focus came.
-  bool TranslateX(const union _XEvent& in, TWindowEvent& out);
+  // The next key press the window received, from the keyboard events read off the connection.
+  bool TakeKey(TWindowEvent& out);
   SDL_Window* Find(TWindowId window) const;
   // The X side of a new window, if it has one, and its presenter.
   void AttachX(SDL_Window* window, TWindowId id);
@@ -76,11 +76,8 @@ class TSdlBackend : public TBackend {
   std::map<unsigned long, TWindowId> xWindows_;
   std::map<TWindowId, std::unique_ptr<TPresenter>> presenters_;
   std::unique_ptr<TXKeyboard> keyboard_;
+  std::unique_ptr<TXKeyTap> keyTap_;
   _XDisplay* xDisplay_ = nullptr;
 };
-
-// The virtual key code and shift state of an SDL key event.
-std::uint16_t VirtualKeyOf(int sdlKeycode, int sdlScancode);
-TShiftState ShiftStateOf(int sdlModifiers);
 
 }  // namespace zarn

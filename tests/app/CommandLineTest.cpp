@@ -1,11 +1,22 @@
 // The globe's command line: no argument runs the window; --help and --version answer on standard
-// output with status 0; anything else is refused with status 2 and the usage, before any window.
+// output with status 0 (1 and a line when the answer cannot be written); anything else is refused
+// with status 2 and the usage, before any window. And the line that says why there is no window.
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <algorithm>
 
 #include "app/CommandLine.h"
 
 namespace zarn {
 namespace {
+
+std::string Contents(std::FILE* file) {
+  std::rewind(file);
+  std::string text;
+  for (int c; (c = std::fgetc(file)) != EOF;) text += static_cast<char>(c);
+  return text;
+}
 
 TEST(CommandLine, AnswersHelpAndVersionAndRefusesTheRest) {
   struct Case {
@@ -14,6 +25,7 @@ TEST(CommandLine, AnswersHelpAndVersionAndRefusesTheRest) {
     int status;
     const char* out;  // a part of standard output, or "" for none
     const char* err;  // a part of standard error, or "" for none
+    bool outFull = false;  // standard output is a full device
   };
   const Case cases[] = {
       {{}, true, 0, "", ""},
@@ -27,16 +39,54 @@ TEST(CommandLine, AnswersHelpAndVersionAndRefusesTheRest) {
       {{"--version", "--help"}, false, 2, "", "unexpected argument '--help'"},
       {{"%s%n"}, false, 2, "", "unexpected argument '%s%n'"},
       {{"--HELP"}, false, 2, "", "unexpected argument '--HELP'"},
+      {{"--help"}, false, 1, "", "zarn: cannot write to standard output: No space left on device\n", true},
+      {{"--version"}, false, 1, "", "zarn: cannot write to standard output: No space left on device\n", true},
+      {{"--frobnicate"}, false, 2, "", "unexpected argument '--frobnicate'", true},
   };
   for (const Case& c : cases) {
     const TCommandLineAnswer a = AnswerCommandLine(c.args, "9.8.7");
-    const std::string where = testing::PrintToString(c.args);
+    const std::string where = testing::PrintToString(c.args) + (c.outFull ? " to a full device" : "");
     EXPECT_EQ(a.run, c.run) << where;
-    EXPECT_EQ(a.status, c.status) << where;
-    if (*c.out) EXPECT_NE(a.out.find(c.out), std::string::npos) << where << a.out;
-    else EXPECT_EQ(a.out, "") << where;
-    if (*c.err) EXPECT_NE(a.err.find(c.err), std::string::npos) << where << a.err;
-    else EXPECT_EQ(a.err, "") << where;
+    if (a.run) continue;
+    std::FILE* out = c.outFull ? std::fopen("/dev/full", "w") : std::tmpfile();
+    std::FILE* err = std::tmpfile();
+    ASSERT_TRUE(out && err);
+    EXPECT_EQ(WriteAnswer(a, out, err), c.status) << where;
+    const std::string written = c.outFull ? "" : Contents(out), said = Contents(err);
+    std::fclose(out);
+    std::fclose(err);
+    if (*c.out) EXPECT_NE(written.find(c.out), std::string::npos) << where << written;
+    else EXPECT_EQ(written, "") << where;
+    if (*c.err) EXPECT_NE(said.find(c.err), std::string::npos) << where << said;
+    else EXPECT_EQ(said, "") << where;
+    EXPECT_LE(std::count(said.begin(), said.end(), '\n'), c.status == 2 ? 4 : 1) << where << said;
+  }
+}
+
+TEST(CommandLine, SaysInOneLineWhyThereIsNoWindow) {
+  struct Case {
+    const char* why;
+    bool wayland;
+    std::vector<const char*> says;
+    const char* never;  // "" for nothing
+  };
+  const Case cases[] = {
+      {"DISPLAY is not set", false, {"zarn needs an X11 display: DISPLAY is not set.", "xvfb-run zarn"}, "Wayland"},
+      {"DISPLAY is not set", true, {"X11", "Xwayland", "xvfb-run zarn"}, ""},
+      {"cannot open the X display \":9\"", false, {"cannot open the X display \":9\".", "xvfb-run"}, ".."},
+      {"cannot open the X display \":9\"", true, {"\":9\"", "Xwayland"}, ".."},
+  };
+  for (const Case& c : cases) {
+    const std::string line = NoDisplayMessage(c.why, c.wayland);
+    const std::string where = std::string(c.why) + (c.wayland ? " on Wayland: " : ": ") + line;
+    EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1) << where;
+    EXPECT_EQ(line.back(), '\n') << where;
+    for (const char* part : c.says) {
+      EXPECT_NE(line.find(part), std::string::npos) << part << " in " << where;
+    }
+    if (*c.never) {
+      EXPECT_EQ(line.find(c.never), std::string::npos) << where;
+    }
   }
 }
 

@@ -116,9 +116,10 @@ class WithoutWindowManager(OnDisplay):
         self.assertIsNone(p.process.poll(), "Tab must leave the window open")
         p.key("a")
         self.assertEqual(p.wait_exit(), 0)
-        # Zenkaku_Hankaku and F13 have no keycode in the keymap: xdotool maps a spare one that SDL
-        # has no code for, as keys of other keyboards and remapped keys do.
-        for key in ("Escape", "Return", "Up", "F10", "Shift_L", "Control_L", "Alt_L", "Zenkaku_Hankaku", "F13"):
+        # Zenkaku_Hankaku, F13 and dead_acute have no keycode in the keymap: xdotool maps a spare
+        # one, as keys of other keyboards and remapped keys do (a dead key there starts a compose
+        # sequence in the input method).
+        for key in ("Escape", "Return", "Up", "F10", "Shift_L", "Control_L", "Alt_L", "Zenkaku_Hankaku", "F13", "dead_acute", "Multi_key"):
             with self.subTest(key=key):
                 q = self.start()
                 q.key(key)
@@ -136,6 +137,64 @@ class WithoutWindowManager(OnDisplay):
         self.assertIsNone(p.process.poll(), "nor its release")
         p.key("a")
         self.assertEqual(p.wait_exit(), 0, "its next press closes the window")
+
+    def test_tab_with_a_modifier_held_since_before_the_window(self):
+        # The modifier's own press came before the focus and does not count: Tab alone decides.
+        for modifier, closes in (("Alt_L", True), ("Control_L", True), ("Shift_L", False)):
+            with self.subTest(modifier=modifier):
+                self.display.run("xdotool", "keydown", modifier, check=True)
+                try:
+                    p = self.start()
+                    self.display.run("xdotool", "windowfocus", "--sync", p.window)
+                    time.sleep(0.2)
+                    self.assertIsNone(p.process.poll(), "the modifier alone must not close it")
+                    self.display.run("xdotool", "key", "Tab", check=True)
+                    self.assertEqual(p.wait_exit(1 if closes else 0.5), 0 if closes else None)
+                finally:
+                    self.display.run("xdotool", "keyup", modifier)
+
+    def test_started_with_standard_descriptors_closed(self):
+        p = self.display.launch(ZARN, shell='exec "$0" <&- >&- 2>&-')
+        self.addCleanup(p.stop)
+        p.find_window()
+        for fd in (0, 1, 2):
+            self.assertEqual(os.readlink("/proc/%d/fd/%d" % (p.process.pid, fd)), "/dev/null", fd)
+        p.key("a")
+        self.assertEqual(p.wait_exit(), 0)
+
+    def test_x11_whatever_sdl_videodriver_says(self):
+        for driver in ("wayland", "evdev", "offscreen", "dummy", "x11", ""):
+            with self.subTest(driver=driver):
+                p = self.display.launch(ZARN, extra_env={"SDL_VIDEODRIVER": driver, "WAYLAND_DISPLAY": "wayland-0"})
+                self.addCleanup(p.stop)
+                p.find_window()
+                p.key("a")
+                self.assertEqual(p.wait_exit(), 0, driver)
+
+    def test_the_window_or_the_connection_taken_away_ends_with_one_line(self):
+        for how, says in (("destroy", "the window was destroyed by another program"),
+                          ("xkill", 'lost the connection to the X server "%s"' % self.display.name)):
+            with self.subTest(how=how):
+                p = self.start()
+                Display.wait_for(lambda: globe_shown(p.client()), 5, "no globe")
+                if how == "destroy":
+                    self.display.destroy_window(p.window)
+                else:
+                    self.display.run("xkill", "-id", p.window, check=True)
+                self.assertEqual(p.wait_exit(2), 1)
+                lines = p.process.stderr.read().decode().splitlines()
+                self.assertEqual(len(lines), 1, lines)
+                self.assertTrue(lines[0].startswith("zarn: "), lines)
+                self.assertIn(says, lines[0])
+
+    def test_too_few_descriptors_said_as_such(self):
+        r = subprocess.run(["sh", "-c", 'ulimit -n 6 && exec "$0"', ZARN], env=self.display.env, capture_output=True,
+                           text=True, timeout=10)
+        self.assertEqual(r.returncode, 1)
+        lines = r.stderr.splitlines()
+        self.assertEqual(len(lines), 1, lines)
+        self.assertIn("too few file descriptors", lines[0])
+        self.assertIn("ulimit -n", lines[0])
 
     def test_quit_signals_close_the_window_with_status_0(self):
         for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
@@ -203,6 +262,43 @@ class Robustness(OnDisplay):
         self.assertNotEqual(before.rgb, p.client().rgb, "still ticking")
         self.assertTrue(globe_shown(p.client()))
         p.key("a")
+        self.assertEqual(p.wait_exit(), 0)
+
+
+class KeyboardLayouts(OnDisplay):
+    """Real layouts' dead keys and Compose, pressed by key code as a keyboard sends them (by name,
+    xdotool would press AltGr first on some layouts, and AltGr alone closes the window)."""
+
+    def tearDown(self):
+        self.display.run("setxkbmap", "-layout", "us", "-option", "", check=True)
+
+    def press_by_code(self, layout, option, keycode, extra_env=None):
+        self.display.run("setxkbmap", "-layout", layout, "-option", "", *(["-option", option] if option else []),
+                         check=True)
+        p = self.display.launch(ZARN, extra_env=extra_env)
+        self.addCleanup(p.stop)
+        p.find_window()
+        self.display.run("xdotool", "windowfocus", "--sync", p.window)
+        self.display.run("xdotool", "keydown", str(keycode), check=True)
+        self.display.run("xdotool", "keyup", str(keycode), check=True)
+        return p
+
+    def test_dead_keys_and_compose_close_the_window(self):
+        # What each key is, so that a changed layout cannot make the test press something else.
+        for layout, option, keycode, keysym in (("de", "", 49, "dead_circumflex"), ("de", "", 21, "dead_acute"),
+                                                 ("fr", "", 34, "dead_circumflex"),
+                                                 ("fr", "compose:ralt", 108, "Multi_key")):
+            for extra_env in ({}, {"XMODIFIERS": "@im=none"}, {"LC_ALL": "C"}, {"LC_ALL": "en_US.UTF-8"}):
+                with self.subTest(layout=layout, option=option, keycode=keycode, env=extra_env):
+                    p = self.press_by_code(layout, option, keycode, extra_env)
+                    self.assertIn("keycode %3d = %s " % (keycode, keysym), self.display.run("xmodmap", "-pke"))
+                    self.assertEqual(p.wait_exit(), 0)
+
+    def test_tab_by_code_keeps_it_open_on_another_layout(self):
+        p = self.press_by_code("de", "", 23)
+        time.sleep(0.3)
+        self.assertIsNone(p.process.poll(), "Tab must leave the window open")
+        self.display.run("xdotool", "key", "a")
         self.assertEqual(p.wait_exit(), 0)
 
 
@@ -354,16 +450,26 @@ class OtherScreens(unittest.TestCase):
 class WithoutDisplay(unittest.TestCase):
     def test_refuses_to_run_unseen_in_one_line_of_its_own(self):
         env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER")}
-        for display, says in ((None, "DISPLAY is not set"), (":9731", 'cannot open the X display ":9731"')):
-            with self.subTest(display=display):
-                r = subprocess.run([ZARN], env=env if display is None else dict(env, DISPLAY=display),
+        wayland = {"WAYLAND_DISPLAY": "wayland-0", "SDL_VIDEODRIVER": "wayland"}
+        for display, extra, says in ((None, {}, "DISPLAY is not set"),
+                                     (":9731", {}, 'cannot open the X display ":9731"'),
+                                     (None, wayland, "Xwayland")):
+            with self.subTest(display=display, env=extra):
+                r = subprocess.run([ZARN], env=dict(env, **extra, **({"DISPLAY": display} if display else {})),
                                    capture_output=True, text=True, timeout=10)
                 self.assertEqual(r.returncode, 2)
                 lines = r.stderr.splitlines()
                 self.assertEqual(len(lines), 1, lines)
                 self.assertTrue(lines[0].startswith("zarn"), lines)
                 self.assertIn(says, lines[0])
+                self.assertIn("X11", lines[0])
                 self.assertIn("xvfb-run", lines[0])
+
+    def test_an_answer_that_cannot_be_written_fails_in_one_line(self):
+        with open("/dev/full", "w") as full:
+            r = subprocess.run([ZARN, "--help"], stdout=full, stderr=subprocess.PIPE, text=True, timeout=10)
+        self.assertEqual(r.returncode, 1)
+        self.assertEqual(r.stderr, "zarn: cannot write to standard output: No space left on device\n")
 
 
 if __name__ == "__main__":

@@ -5,6 +5,7 @@ import os
 import shutil
 import struct
 import subprocess
+import sys
 import tempfile
 import time
 
@@ -75,10 +76,21 @@ class Display:
             time.sleep(0.05)
         raise AssertionError(message)
 
-    def launch(self, program, *args, screen=None):
+    def launch(self, program, *args, screen=None, extra_env=None, shell=None):
+        """Starts the program on this display; `extra_env` is added to its environment, and `shell`,
+        when given, is a sh command that starts it as "$0" (to change its descriptors)."""
         env = self.env if screen is None else dict(self.env, DISPLAY="%s.%d" % (self.name, screen))
-        return Program(self, subprocess.Popen([program, *args], env=env, stdout=subprocess.PIPE,
+        env = dict(env, **(extra_env or {}))
+        command = ["sh", "-c", shell, program, *args] if shell else [program, *args]
+        return Program(self, subprocess.Popen(command, env=env, stdout=subprocess.PIPE,
                                               stderr=subprocess.PIPE), env)
+
+    def destroy_window(self, window):
+        """Destroys a window as another client can (xdotool and xkill cannot: they end the client)."""
+        code = ("import ctypes, sys; x = ctypes.CDLL('libX11.so.6'); x.XOpenDisplay.restype = ctypes.c_void_p; "
+                "d = ctypes.c_void_p(x.XOpenDisplay(None)); x.XDestroyWindow(d, ctypes.c_ulong(int(sys.argv[1]))); "
+                "x.XCloseDisplay(d)")
+        subprocess.run([sys.executable, "-c", code, str(window)], env=self.env, check=True, timeout=30)
 
     def screenshot(self, window, env=None):
         """One window's area as a Picture, read in the window's own visual (any depth)."""
