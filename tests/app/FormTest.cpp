@@ -28,7 +28,8 @@ TEST_F(GlobeTest, TheWindowOpensAsItsDescriptionSays) {
     backend.Resize(width, height);
     app.RunFor(0);
     const TControl& image = *Form1->DruxImage1;
-    EXPECT_EQ((std::array{image.Left(), image.Top(), image.Width(), image.Height()}), (std::array{0, 0, width, height}));
+    EXPECT_EQ((std::array{image.Left(), image.Top(), image.Width(), image.Height()}),
+              (std::array{0, 0, width, height}));
   }
 }
 
