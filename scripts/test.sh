@@ -19,16 +19,20 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 all=(format unit e2e package sanitize clang fuzz web windows)
+# The usage on stderr with status 2; --help asks for it on stdout with status 0.
 usage() {
+  local status=2
+  [ "${1:-}" = --help ] && status=0
   {
     echo "usage: scripts/test.sh [STAGE...], each of (all by default):"
     sed -n 's/^#   /  /p' "$0"
   } >&2
-  exit 2
+  exit $status
 }
 
 wanted=()
 for arg in "$@"; do
+  if [ "$arg" = -h ] || [ "$arg" = --help ]; then usage --help 2>&1; fi
   case " ${all[*]} " in
     *" $arg "*) wanted+=("$arg") ;;
     *)
