@@ -51,7 +51,7 @@ class TForm : public TComponent {
   const std::string& Caption() const { return settings_.caption; }
   void SetCaption(const std::string& caption);
   TColor Color = clBtnFace;
-  TFontDescription Font;
+  TFontDescription Font;  // the description's, kept as data: the platform draws no text with it
   TFormStyle FormStyle() const { return settings_.stayOnTop ? TFormStyle::fsStayOnTop : TFormStyle::fsNormal; }
   void SetFormStyle(TFormStyle style);
   // Whether the form sees key presses before the focused control. No control of this platform
