@@ -22,10 +22,15 @@ class TApplication : public TComponent {
   // Destroys the forms it owns.
   ~TApplication() override;
 
+  // The start-up's first call. The constructor has already done everything an application needs
+  // (it has a backend and is the one `Application`); it stays so that the start-up reads as the
+  // program's own does: initialise, create the forms, run.
   void Initialize() {}
 
   // Allocates a T, stores it in `reference`, and only then constructs it, so that the reference is
-  // valid while the form's creation event runs. The first form created is the main form.
+  // valid while the form's creation event runs. A form whose description leaves OldCreateOrder off
+  // gets its creation event here, once its constructor has returned. The first form created is the
+  // main form.
   template <class T>
   void CreateForm(T*& reference) {
     void* memory = ::operator new(sizeof(T));
@@ -35,6 +40,14 @@ class TApplication : public TComponent {
     } catch (...) {
       reference = nullptr;
       ::operator delete(memory);
+      throw;
+    }
+    try {
+      reference->AfterConstruction();
+    } catch (...) {
+      T* form = reference;
+      reference = nullptr;
+      delete form;
       throw;
     }
     if (!mainForm_) mainForm_ = reference;

@@ -13,7 +13,6 @@
 #include "platform/MathErrors.h"
 
 #if LDBL_MANT_DIG == 64
-#include <emmintrin.h>
 #define ZARN_X87_EXTENDED 1
 #else
 #include "platform/Extended64.h"
@@ -67,7 +66,11 @@ inline Extended Sqrt(Extended a) {
   return RoundedSqrt(a);
 }
 
-// Sine and cosine that give 0 for arguments of magnitude 2^63 or more, as the FPU does.
+// Sine and cosine that give 0 for arguments of magnitude 2^63 or more, as the FPU does. Where
+// Extended is the x87 format they are the desktop library's. Elsewhere (WebAssembly) they are the
+// correctly rounded values, corrected to the desktop's last bit for the 1,498 angles this program
+// uses (the tick's n·π/180 and the circle's steps) and for no other: another program's angles may
+// differ from the desktop's in the last of the 64 bits.
 inline constexpr Extended kTrigLimit = ExactExtended(9223372036854775808.0L);  // 2^63
 Extended Sin(Extended x);
 Extended Cos(Extended x);
@@ -75,7 +78,12 @@ Extended Cos(Extended x);
 // Rounds a double to the nearest integer, ties to even (the rounding mode, which nothing here
 // changes). The caller keeps it within int32 range.
 #if ZARN_X87_EXTENDED
-inline std::int32_t RoundToInt32(double v) { return _mm_cvtsd_si32(_mm_set_sd(v)); }
+// One SSE2 conversion (cvtsd2si) in the current rounding mode, through the compiler's builtin
+// rather than <emmintrin.h>, which would reach every program that includes this header.
+inline std::int32_t RoundToInt32(double v) {
+  using TDoublePair = double __attribute__((vector_size(16)));
+  return __builtin_ia32_cvtsd2si(TDoublePair{v, 0});
+}
 #else
 inline std::int32_t RoundToInt32(double v) { return static_cast<std::int32_t>(std::nearbyint(v)); }
 #endif

@@ -80,7 +80,14 @@ void TForm::Load(const TFormDescription& d, const TPublished& published) {
   Realign();
   OnCreate = BindMethod<TNotifyEvent>(published, d.OnCreate);
   OnKeyDown = BindMethod<TKeyEvent>(published, d.OnKeyDown);
+  createPending_ = !d.OldCreateOrder;
   if (d.OldCreateOrder && OnCreate) OnCreate(this);
+}
+
+void TForm::AfterConstruction() {
+  if (!createPending_) return;
+  createPending_ = false;
+  if (OnCreate) OnCreate(this);
 }
 
 void TForm::SetCaption(const std::string& caption) {
@@ -95,6 +102,7 @@ void TForm::SetFormStyle(TFormStyle style) {
 
 void TForm::Show() {
   if (!application_) throw std::logic_error("Form " + Name + " has no application to show it");
+  AfterConstruction();
   TBackend& backend = application_->Backend();
   if (window_ == 0) {
     std::int32_t width = 0, height = 0;

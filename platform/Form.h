@@ -37,6 +37,10 @@ class TForm : public TComponent {
   // Reads the description: the form's settings, then each control and timer (created by class
   // name, given its settings and bound to its handlers), then, with OldCreateOrder, OnCreate.
   void Load(const TFormDescription& description, const TPublished& published);
+  // The last step of creating a form, once its constructor has returned: without OldCreateOrder,
+  // OnCreate runs here. TApplication::CreateForm calls it; whoever constructs a form otherwise
+  // calls it too. Show calls it as well, so that no form is shown without its creation event.
+  void AfterConstruction();
 
   std::int32_t Left() const { return settings_.left; }
   std::int32_t Top() const { return settings_.top; }
@@ -47,9 +51,12 @@ class TForm : public TComponent {
   const std::string& Caption() const { return settings_.caption; }
   void SetCaption(const std::string& caption);
   TColor Color = clBtnFace;
-  TFontDescription Font;
+  TFontDescription Font;  // the description's, kept as data: the platform draws no text with it
   TFormStyle FormStyle() const { return settings_.stayOnTop ? TFormStyle::fsStayOnTop : TFormStyle::fsNormal; }
   void SetFormStyle(TFormStyle style);
+  // Whether the form sees key presses before the focused control. No control of this platform
+  // takes the keyboard focus (an image cannot), so the form itself has it and gets every key
+  // either way; what KeyPreview would change is which of the two sees a key first.
   bool KeyPreview = false;
   bool Visible() const { return visible_; }
 
@@ -100,6 +107,7 @@ class TForm : public TComponent {
   TControl* mouseCapture_ = nullptr;
   TWindowId window_ = 0;
   bool visible_ = false;
+  bool createPending_ = false;  // loaded without OldCreateOrder, OnCreate not yet run
 };
 
 // Control classes that a description may name, created by class name with an owner.

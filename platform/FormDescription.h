@@ -13,6 +13,8 @@ namespace zarn {
 
 enum class TFontCharset : std::uint8_t { DEFAULT_CHARSET = 1, SHIFTJIS_CHARSET = 128 };
 
+// The form's font as the description gives it. Nothing of the program is drawn in text, so the
+// platform keeps the font as data and uses none of it (nor the charset).
 struct TFontDescription {
   TFontCharset Charset = TFontCharset::DEFAULT_CHARSET;
   TColor Color = clWindowText;
@@ -44,9 +46,13 @@ struct TFormDescription {
   std::string Caption;                                  // UTF-8
   TColor Color = clBtnFace;
   TFontDescription Font;
+  // True: OnCreate runs as the last step of the form's construction, inside Load. False: it runs
+  // once the whole constructor has returned (TApplication::CreateForm runs it then).
   bool OldCreateOrder = true;
   std::string OnCreate;
   std::string OnKeyDown;
+  // The screen resolution and text height the description was laid out with. The platform does
+  // not scale forms, so it accepts both and uses neither.
   std::int32_t PixelsPerInch = 96;
   std::int32_t TextHeight = 13;
   std::vector<TControlDescription> Controls;

@@ -109,17 +109,6 @@ void WalkPixels(TBitmap& bitmap, const Line& l, bool xMajor, i64 first, i64 last
   }
 }
 
-// 16-step on/off patterns, bit k for step k.
-std::uint16_t PatternOf(TPenStyle style) {
-  switch (style) {
-    case TPenStyle::psDot: return 0x5555;         // one on, one off
-    case TPenStyle::psDash: return 0x3F3F;        // six on, two off
-    case TPenStyle::psDashDot: return 0x13FF;     // ten on, two off, one on, three off
-    case TPenStyle::psDashDotDot: return 0x153F;  // six on, two off, one on, one off, one on, three off
-    default: return 0xFFFF;
-  }
-}
-
 }  // namespace
 
 void DrawLineAnywhere(TBitmap& bitmap, std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
@@ -177,11 +166,11 @@ void DrawLineAnywhere(TBitmap& bitmap, std::int32_t x0, std::int32_t y0, std::in
     WalkPixels(bitmap, l, xMajor, first, last, [c](TColor* p, i64) { *p = c; });
     return;
   }
-  const std::uint16_t pattern = PatternOf(style.Style);
+  // Dotted: one pixel on, one off, on where the pattern position is even.
   const TColor gap = style.GapColor;
   const bool fill = style.FillGaps;
   WalkPixels(bitmap, l, xMajor, first, last, [&](TColor* p, i64 i) {
-    const bool on = (pattern >> ((startPhase + static_cast<std::uint32_t>(i)) & 15u)) & 1u;
+    const bool on = ((startPhase + static_cast<std::uint32_t>(i)) & 1u) == 0;
     if (on) *p = c;
     else if (fill) *p = gap;
   });

@@ -1,5 +1,5 @@
 // Rasterises one straight line into a picture: Bresenham's pixels, clipped exactly to the picture
-// for end points anywhere in the 32-bit range, with pen width and dash pattern.
+// for end points anywhere in the 32-bit range, with pen width, solid or dotted.
 #pragma once
 
 #include <cstddef>
@@ -30,7 +30,7 @@ inline TPenReach PenReach(std::int32_t width) {
   return {extra / 2, extra - extra / 2};
 }
 
-// Any line in any style, as DrawLine below: clipped exactly, wider pens, every pattern.
+// Any line in any style, as DrawLine below: clipped exactly, wider pens, dotted or solid.
 void DrawLineAnywhere(TBitmap& bitmap, std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
                       const TLineStyle& style, std::uint32_t& phase);
 

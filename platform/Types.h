@@ -30,7 +30,7 @@ struct TRect {
   friend bool operator==(const TRect&, const TRect&) = default;
 };
 
-enum class TPenStyle : std::uint8_t { psSolid = 0, psDash = 1, psDot = 2, psDashDot = 3, psDashDotDot = 4, psClear = 5 };
+enum class TPenStyle : std::uint8_t { psSolid, psDot, psClear };
 enum class TBrushStyle : std::uint8_t { bsSolid = 0, bsClear = 1 };
 
 // Modifier keys and mouse buttons held during an input event.

@@ -43,7 +43,6 @@ class TImageIII : public TImageII {
   const T3D& Up() const { return FUp; }
 
  private:
-  struct TViewState;
   void InitView();
   void BuildMatrix();
   void RotateRows(int p, int q, double a, double b);

@@ -1,25 +1,69 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, running and testing zarn need, if any are missing.
+# Installs the Debian packages that one or more purposes need, those that are missing only (through
+# sudo when not run as root).
+#
+# usage: scripts/deps.sh PURPOSE...
+#   run       build the globe and the tools, and run them
+#   format    check the code against .clang-format
+#   unit      the unit tests and the benchmarks (the build tree of scripts/test.sh)
+#   e2e       the real window under Xvfb, with and without a window manager
+#   package   the Debian package built, checked, installed and removed
+#   sanitize  the unit tests with AddressSanitizer and UndefinedBehaviorSanitizer
+#   clang     everything built with clang
+#   fuzz      fuzzing the plotting component (clang's libFuzzer)
+#   web       the web page and its unit tests built for WebAssembly and run under node
+#   browser   the page in headless chromium, compared with the desktop's frames
+#   windows   the Windows program (mingw-w64), its installer and its tests under wine
+#   test      all of the tests above
 set -euo pipefail
 
-packages=(
-  g++ cmake ninja-build pkg-config
-  libsdl2-dev libpng-dev libx11-dev libx11-xcb-dev libxcb-shm0-dev libxcb-render0-dev
-  googletest libgtest-dev libbenchmark-dev
-  clang libclang-rt-14-dev
-  xvfb xdotool x11-utils x11-apps x11-xserver-utils wmctrl imagemagick openbox python3 procps
-  x11-xkb-utils
-  libgif-dev
-  dpkg-dev lintian desktop-file-utils man-db file binutils
-  emscripten binaryen nodejs chromium
-)
+usage() {
+  {
+    echo "usage: scripts/deps.sh PURPOSE..., each of:"
+    sed -n 's/^#   /  /p' "$0"
+  } >&2
+  exit 2
+}
+
+# What building the desktop tree needs: the compiler and the tools' PNG and GIF writers (the
+# tools are configured in every desktop build); then the window's SDL2 and X libraries.
+build=(g++ cmake ninja-build pkg-config libpng-dev libgif-dev)
+window=(libsdl2-dev libx11-dev libx11-xcb-dev libxcb1-dev libxcb-shm0-dev libxcb-render0-dev)
+gtest=(googletest libgtest-dev)
+xserver=(xvfb xdotool x11-utils x11-apps x11-xserver-utils x11-xkb-utils wmctrl imagemagick openbox python3 procps)
+
+packages_of() {
+  case "$1" in
+    run) echo "${build[@]}" "${window[@]}" ;;
+    format) echo clang-format ;;
+    unit) echo "${build[@]}" "${window[@]}" "${gtest[@]}" libbenchmark-dev ;;
+    e2e) packages_of unit; echo "${xserver[@]}" ;;
+    package) packages_of unit; echo "${xserver[@]}" dpkg-dev lintian desktop-file-utils man-db file binutils ;;
+    sanitize) echo "${build[@]}" "${gtest[@]}" ;;
+    clang) packages_of unit; echo clang ;;
+    fuzz) echo "${build[@]}" clang libclang-rt-14-dev ;;
+    web) echo cmake ninja-build emscripten binaryen nodejs googletest ;;
+    browser) packages_of unit; echo nodejs npm chromium ;;
+    windows) echo cmake ninja-build googletest g++-mingw-w64-x86-64-win32 wine64 wine nsis xvfb xdotool x11-utils \
+                  imagemagick wmctrl openbox ;;
+    test) for p in format unit e2e package sanitize clang fuzz web browser windows; do packages_of "$p"; done ;;
+    *) echo "scripts/deps.sh: unknown purpose '$1'" >&2; usage ;;
+  esac
+}
+
+[ $# -gt 0 ] || usage
+wanted=()
+for purpose in "$@"; do
+  list=$(packages_of "$purpose") || exit 2
+  for p in $list; do wanted+=("$p"); done
+done
 
 missing=()
-for p in "${packages[@]}"; do
+for p in $(printf '%s\n' "${wanted[@]}" | sort -u); do
+  # A node from outside Debian brings its own npm.
+  if [ "$p" = npm ] && command -v npm >/dev/null; then continue; fi
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
-# npm drives the browser tests; a nodejs from outside Debian brings its own.
-command -v npm >/dev/null || missing+=(npm)
 [ ${#missing[@]} -eq 0 ] && exit 0
 
 echo "Installing: ${missing[*]}"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds the globe's web page: installs what is missing (emscripten, binaryen, nodejs, chromium for
-# the browser tests), compiles the program to WebAssembly with emscripten into build-web/ and writes
+# Builds the globe's web page: installs what is missing (emscripten, binaryen, nodejs; googletest
+# for the unit tests), compiles the program to WebAssembly with emscripten into build-web/ and writes
 # build-web/site/, a folder that any static file server can serve, for example:
 #
 #   scripts/web.sh
@@ -9,7 +9,7 @@
 # With --tests it also builds the unit tests for WebAssembly (run them with ctest in build-web).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/deps.sh
+scripts/deps.sh web
 
 # emscripten's tools load Debian's node modules (acorn), also when another node comes first on the
 # PATH. The tests run under node; its built-in fetch cannot load the .wasm from a file, so it is off.

@@ -39,10 +39,6 @@ EM_JS(void, zarn_web_closed, (), {
 namespace zarn {
 namespace {
 
-// A second press within this time and distance of the first makes a double-click.
-constexpr double kDoubleClickMs = 500;
-constexpr std::int32_t kDoubleClickDistance = 4;
-
 TShiftState ShiftOf(bool shift, bool ctrl, bool alt) {
   return static_cast<TShiftState>((shift ? ssShift : 0) | (ctrl ? ssCtrl : 0) | (alt ? ssAlt : 0));
 }
@@ -167,18 +163,6 @@ void TWebBackend::Queue(const TWindowEvent& event) {
   RunStep();
 }
 
-int TWebBackend::PressCount(TMouseButton button, std::int32_t x, std::int32_t y) {
-  const double now = emscripten_get_now();
-  const bool second = lastCount_ == 1 && button == lastButton_ && now - lastPressMs_ <= kDoubleClickMs &&
-                      std::abs(x - lastX_) <= kDoubleClickDistance && std::abs(y - lastY_) <= kDoubleClickDistance;
-  lastCount_ = second ? 2 : 1;
-  lastButton_ = button;
-  lastPressMs_ = now;
-  lastX_ = x;
-  lastY_ = y;
-  return lastCount_;
-}
-
 void TWebBackend::MouseButton(bool down, TMouseButton button, double clientX, double clientY, TShiftState shift) {
   TWindowEvent event;
   event.kind = down ? TWindowEvent::Kind::MouseDown : TWindowEvent::Kind::MouseUp;
@@ -186,7 +170,7 @@ void TWebBackend::MouseButton(bool down, TMouseButton button, double clientX, do
   event.button = button;
   event.shift = shift;
   zarn_web_canvas_point(canvasId_.c_str(), clientX, clientY, &event.x, &event.y);
-  event.clicks = down ? PressCount(button, event.x, event.y) : 1;
+  event.clicks = down ? presses_.Press(button, event.x, event.y, emscripten_get_now()) : 1;
   Queue(event);
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/Backend.h"
+#include "platform/PressCounter.h"
 
 namespace zarn {
 
@@ -48,8 +49,6 @@ class TWebBackend : public TBackend {
 
  private:
   void Queue(const TWindowEvent& event);
-  // The press count of a press at (x, y): 2 for the second press of a double-click.
-  int PressCount(TMouseButton button, std::int32_t x, std::int32_t y);
   void Stop();
 
   std::string canvasId_;
@@ -59,11 +58,7 @@ class TWebBackend : public TBackend {
   TLoopStep step_;
   long timeout_ = 0;
   bool stepping_ = false;
-  // The last press, to tell a double-click.
-  TMouseButton lastButton_ = TMouseButton::mbLeft;
-  double lastPressMs_ = -1e9;
-  std::int32_t lastX_ = 0, lastY_ = 0;
-  int lastCount_ = 0;
+  TPressCounter presses_;
 };
 
 }  // namespace zarn

@@ -1,47 +1,43 @@
 // The main window: its description, creation settings and key handling.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <utility>
+
 #include "tests/app/GlobeFixture.h"
 
 namespace zarn {
 namespace {
 
-TEST_F(GlobeTest, WindowComesFromItsDescription) {
-  EXPECT_EQ(app.MainForm(), Form1);
-  EXPECT_EQ(Form1->Name, "Form1");
-  EXPECT_EQ(Form1->Left(), 363);
-  EXPECT_EQ(Form1->Top(), 107);
-  EXPECT_EQ(Form1->Width(), 694);
-  EXPECT_EQ(Form1->Height(), 533);
-  EXPECT_EQ(Form1->Caption(),
+// The window as the window system gets it when the loop shows it: where, how big, its caption,
+// above other windows from the start; the picture fills the client area as that changes size.
+TEST_F(GlobeTest, TheWindowOpensAsItsDescriptionSays) {
+  ASSERT_EQ(Form1->Window(), 0);  // nothing is shown before the loop runs
+  app.RunFor(0);
+  const THeadlessBackend::Window& window = backend.WindowAt(Form1->Window());
+  EXPECT_TRUE(window.visible);
+  const TWindowSettings& s = window.settings;
+  EXPECT_EQ((std::array{s.left, s.top, s.width, s.height}), (std::array{363, 107, 694, 533}));
+  EXPECT_EQ(s.caption,
             "\u3000\u3000\u3000\u3000\u3000\u3000\u3000\u3000\u3000\u3000Zarn\u3000"
             "\uFF08\u753B\u9762\u3092\u30AF\u30EA\u30C3\u30AF\u3059\u308B\u3068\u56DE\u8EE2\u65B9\u5411\u3092"
             "\u5909\u66F4\u3057\u307E\u3059\uFF09");
-  EXPECT_EQ(Form1->Color, clBtnFace);
-  EXPECT_EQ(Form1->Font.Charset, TFontCharset::SHIFTJIS_CHARSET);
-  EXPECT_EQ(Form1->Font.Height, -12);
-  ASSERT_NE(Form1->DruxImage1, nullptr);
-  EXPECT_EQ(Form1->DruxImage1->Name, "DruxImage1");
-  EXPECT_EQ(Form1->DruxImage1->Align, TAlign::alClient);
-  EXPECT_EQ(Form1->DruxImage1->Width(), 678);
-  EXPECT_EQ(Form1->DruxImage1->Height(), 495);
-  EXPECT_EQ(Form1->DruxImage1->Dots(), 20);
-  ASSERT_NE(Form1->Timer1, nullptr);
-  EXPECT_EQ(Form1->Timer1->Interval(), 50u);
-  EXPECT_TRUE(Form1->Timer1->Enabled());
+  EXPECT_TRUE(s.stayOnTop);
+  EXPECT_EQ(app.MainForm(), Form1);
+  for (const auto& [width, height] : {std::pair{678, 495}, std::pair{900, 700}, std::pair{300, 200}}) {
+    backend.Resize(width, height);
+    app.RunFor(0);
+    const TControl& image = *Form1->DruxImage1;
+    EXPECT_EQ((std::array{image.Left(), image.Top(), image.Width(), image.Height()}),
+              (std::array{0, 0, width, height}));
+  }
 }
 
-TEST_F(GlobeTest, FormCreateSetsStayOnTopKeyPreviewAndTheViewButDrawsNothing) {
-  EXPECT_EQ(Form1->FormStyle(), TFormStyle::fsStayOnTop);
-  EXPECT_TRUE(Form1->KeyPreview);
-  EXPECT_EQ(Form1->DruxImage1->ScaleX(), 0.0009);
-  EXPECT_EQ(Form1->DruxImage1->ScaleY(), 0.0009);
-  EXPECT_EQ(LongitudeStep, 359);
-  EXPECT_EQ(LatitudeStep, 0);
-  EXPECT_EQ(ViewLongitude, 135);
-  EXPECT_EQ(ViewLatitude, 37);
+// The creation event sets the view up but draws nothing: no picture exists until the first tick.
+TEST_F(GlobeTest, FormCreateDrawsNothing) {
   EXPECT_EQ(Form1->DruxImage1->Picture(), nullptr);
-  EXPECT_FALSE(Form1->Visible());
+  app.RunFor(49);
+  EXPECT_EQ(Form1->DruxImage1->Picture(), nullptr);
 }
 
 TEST_F(GlobeTest, WindowShowsItsColourUntilTheFirstTick) {

@@ -193,8 +193,14 @@ TEST_F(GlobeTest, ResizingKeepsThePictureAndRecentresTheOrigin) {
   EXPECT_EQ(Form1->DruxImage1->Origin(), (TPoint{400, 300}));
   EXPECT_EQ(Picture().Width(), 678);
   EXPECT_EQ(Shown().Width(), 800);
-  EXPECT_EQ(Shown().Pixel(700, 550), clBtnFace);  // beyond the picture the form shows
-  EXPECT_EQ(Picture().Pixel(400, 300), clBlue);   // the next frame is centred on the new origin
+  EXPECT_EQ(Picture().Pixel(400, 300), clBlue);  // the next frame is centred on the new origin
+  // Beside the picture and below it the form's colour shows, every pixel of it.
+  std::int64_t wrong = 0;
+  for (std::int32_t y = 0; y < 600; ++y) {
+    for (std::int32_t x = y < 495 ? 678 : 0; x < 800; ++x) wrong += Shown().Pixel(x, y) != clBtnFace;
+  }
+  EXPECT_EQ(wrong, 0);
+  EXPECT_EQ(Shown().Pixel(677, 494), Picture().Pixel(677, 494));
 }
 
 }  // namespace

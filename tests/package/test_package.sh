@@ -3,22 +3,32 @@
 # them with apt-get, check the installed files, run the installed programs (the globe under Xvfb,
 # zarn-frames --gif), build and run the example against the installed library, then remove the
 # packages and check that nothing of them is left. Needs root (apt-get); takes about two minutes.
+# It removes only what it installed itself: with zarn or zarn-dev installed before, it stops at once
+# and leaves them alone.
 #
 # usage: tests/package/test_package.sh [BUILD_DIR]   (a Release build of the project, default build)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 src=$(pwd)
 build=$(cd "${1:-build}" && pwd)
+installed_here=0
+fail() { echo "package test FAILED: $*" >&2; exit 1; }
+[ "$(id -u)" -eq 0 ] || fail "it installs and removes Debian packages, which needs root"
+# dpkg-query -W also knows packages that were removed but not purged: only an installed one counts.
+for package in zarn zarn-dev; do
+  if dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+    fail "$package is installed on this machine; the test installs and removes its own, so it leaves yours alone and stops (apt-get remove $package, then run it again)"
+  fi
+done
 work=$(mktemp -d)
 cleanup() {
   rm -rf "$work"
-  # Leave no package behind, whatever failed.
-  if dpkg-query -W zarn zarn-dev >/dev/null 2>&1; then apt-get remove -y -qq --purge zarn zarn-dev >/dev/null 2>&1 || true; fi
+  # Leave none of the packages this test installed behind, whatever failed.
+  if [ $installed_here -eq 1 ]; then apt-get remove -y -qq --purge zarn zarn-dev >/dev/null 2>&1 || true; fi
 }
 trap cleanup EXIT
 start=$SECONDS
 step() { echo "== package: $* ($((SECONDS - start)) s)"; }
-fail() { echo "package test FAILED: $*" >&2; exit 1; }
 
 step "cpack -G DEB"
 rm -f "$build"/zarn_*.deb "$build"/zarn-dev_*.deb
@@ -39,8 +49,8 @@ lintian --fail-on error,warning "$deb" "$dev" 2>&1 | grep -v "running with root 
 lintian --fail-on error,warning "$deb" "$dev" >/dev/null 2>&1 || fail "lintian reports errors or warnings"
 
 step "apt-get install"
-if dpkg-query -W zarn >/dev/null 2>&1 || dpkg-query -W zarn-dev >/dev/null 2>&1; then fail "zarn is installed already"; fi
 export DEBIAN_FRONTEND=noninteractive
+installed_here=1
 apt-get install -y -qq "$deb" "$dev" >/dev/null
 dpkg -L zarn zarn-dev | sort -u >"$work/files"
 echo "$(wc -l <"$work/files") paths installed"
@@ -115,6 +125,7 @@ ZARN=/usr/bin/zarn CUBE_PNG="$work/cube.png" python3 tests/package/test_installe
 
 step "apt-get remove --purge"
 apt-get remove -y -qq --purge zarn zarn-dev >/dev/null
+installed_here=0
 left=0
 while read -r path; do
   # Every file must go. A directory may stay while it holds something else (/usr/bin, the icon

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -36,6 +37,7 @@ class TTestForm : public TForm {
     d.OnKeyDown = "FormKeyDown";
     d.Controls = {{"Image1", "TImage", 0, 0, 200, 100, TAlign::alClient, "Image1Click"}};
     d.Timers = {{"Timer1", 50, true, "Timer1Timer"}};
+    d.OldCreateOrder = oldCreateOrder;
     TPublished p;
     p.fields["Image1"] = [this](TComponent* c) { Image1 = dynamic_cast<TImage*>(c); };
     p.fields["Timer1"] = [this](TComponent* c) { Timer1 = dynamic_cast<TTimer*>(c); };
@@ -49,16 +51,18 @@ class TTestForm : public TForm {
     });
     p.methods["Image1Click"] = TNotifyEvent([](TObject*) {
       events.push_back("click");
-      if (throwOnClick) throw std::runtime_error("boom");
+      if (clickError) throw std::runtime_error(*clickError);
     });
     p.methods["Timer1Timer"] = TNotifyEvent([this](TObject*) { events.push_back("tick"); ticks.push_back(Application->Backend().NowMs()); });
     events.push_back("loading");
     Load(d, p);
+    events.push_back("constructed");
   }
   TImage* Image1 = nullptr;
   TTimer* Timer1 = nullptr;
   std::vector<std::int64_t> ticks;
-  static inline bool throwOnClick = false;
+  static inline std::optional<std::string> clickError;  // the click handler throws this
+  static inline bool oldCreateOrder = true;
 };
 
 void RegisterImage() {
@@ -92,7 +96,8 @@ class ApplicationTest : public ::testing::Test {
   void SetUp() override {
     RegisterImage();
     events.clear();
-    TTestForm::throwOnClick = false;
+    TTestForm::clickError.reset();
+    TTestForm::oldCreateOrder = true;
     app.Initialize();
     app.Title = "test";
     app.CreateForm(TestForm);
@@ -102,7 +107,7 @@ class ApplicationTest : public ::testing::Test {
 };
 
 TEST_F(ApplicationTest, FormIsStoredBeforeConstructionAndCreateEventRunsLast) {
-  EXPECT_EQ(events, (std::vector<std::string>{"loading", "create, global set: yes, image: yes"}));
+  EXPECT_EQ(events, (std::vector<std::string>{"loading", "create, global set: yes, image: yes", "constructed"}));
   EXPECT_EQ(app.MainForm(), TestForm);
   EXPECT_FALSE(TestForm->Visible());
   app.RunFor(0);
@@ -112,9 +117,37 @@ TEST_F(ApplicationTest, FormIsStoredBeforeConstructionAndCreateEventRunsLast) {
   EXPECT_EQ(TestForm->Image1->Width(), 200);
 }
 
+// Without OldCreateOrder the creation event runs once the form's constructor has returned: from
+// CreateForm, or at the latest when a form constructed otherwise is first shown. Never twice.
+TEST_F(ApplicationTest, WithoutOldCreateOrderTheCreateEventRunsAfterTheConstructor) {
+  TTestForm::oldCreateOrder = false;
+  events.clear();
+  TTestForm* second = nullptr;
+  app.CreateForm(second);
+  EXPECT_EQ(events, (std::vector<std::string>{"loading", "constructed", "create, global set: no, image: yes"}));
+  events.clear();
+  auto* third = new TTestForm(&app);
+  EXPECT_EQ(events, (std::vector<std::string>{"loading", "constructed"}));
+  third->Show();
+  third->Close();
+  third->Show();
+  EXPECT_EQ(events, (std::vector<std::string>{"loading", "constructed", "create, global set: no, image: yes"}));
+  EXPECT_EQ(app.MainForm(), TestForm);
+}
+
 TEST_F(ApplicationTest, TimerTicksEveryInterval) {
   app.RunFor(175);
   EXPECT_EQ(TestForm->ticks, (std::vector<std::int64_t>{50, 100, 150}));
+}
+
+// A disabled timer does not tick; enabled again, it counts a whole interval from then.
+TEST_F(ApplicationTest, ADisabledTimerDoesNotTick) {
+  app.RunFor(60);
+  TestForm->Timer1->SetEnabled(false);
+  app.RunFor(200);
+  TestForm->Timer1->SetEnabled(true);
+  app.RunFor(120);
+  EXPECT_EQ(TestForm->ticks, (std::vector<std::int64_t>{50, 310, 360}));
 }
 
 TEST_F(ApplicationTest, ASlowTickIsNotFollowedByThePileOfTicksItMissed) {
@@ -128,7 +161,8 @@ TEST_F(ApplicationTest, ASlowTickIsNotFollowedByThePileOfTicksItMissed) {
 }
 
 // Tab without Ctrl or Alt is focus navigation; with either it reaches the handler, as every other
-// key does, whatever the modifiers.
+// key does, whatever the modifiers. No control takes the focus, so the form gets the keys with
+// KeyPreview off (as the description leaves it) as well as on.
 TEST_F(ApplicationTest, TabReachesTheHandlerOnlyWithCtrlOrAlt) {
   const struct {
     std::uint16_t key;
@@ -148,12 +182,15 @@ TEST_F(ApplicationTest, TabReachesTheHandlerOnlyWithCtrlOrAlt) {
   app.RunFor(0);
   std::vector<int> reached;
   TestForm->OnKeyDown = [&](TObject*, std::uint16_t& key, TShiftState shift) { reached.push_back(key * 256 + shift); };
-  for (const auto& c : cases) {
-    reached.clear();
-    backend.Key(c.key, c.shift);
-    app.RunFor(0);
-    EXPECT_EQ(reached, c.reaches ? std::vector<int>{c.key * 256 + c.shift} : std::vector<int>{})
-        << c.key << " with shift state " << int(c.shift);
+  for (const bool preview : {false, true}) {
+    TestForm->KeyPreview = preview;
+    for (const auto& c : cases) {
+      reached.clear();
+      backend.Key(c.key, c.shift);
+      app.RunFor(0);
+      EXPECT_EQ(reached, c.reaches ? std::vector<int>{c.key * 256 + c.shift} : std::vector<int>{})
+          << c.key << " with shift state " << int(c.shift) << ", KeyPreview " << preview;
+    }
   }
 }
 
@@ -246,7 +283,7 @@ TEST_F(ApplicationTest, ClickIsALeftPressReleasedOverTheControlAndADoubleClickGi
 }
 
 TEST_F(ApplicationTest, ExceptionInAHandlerIsShownAndTheLoopGoesOn) {
-  TTestForm::throwOnClick = true;
+  TTestForm::clickError = "boom";
   app.RunFor(0);
   backend.Click(5, 5);
   app.RunFor(120);
@@ -254,6 +291,27 @@ TEST_F(ApplicationTest, ExceptionInAHandlerIsShownAndTheLoopGoesOn) {
   EXPECT_EQ(backend.ErrorMessages()[0], "test: boom.");
   EXPECT_FALSE(app.Terminated());
   EXPECT_EQ(TestForm->ticks.size(), 2u);
+}
+
+// The box shows the message as a sentence: one full stop at the end, never two.
+TEST_F(ApplicationTest, AnErrorMessageEndsInOneFullStop) {
+  const struct {
+    const char* thrown;
+    const char* shown;
+  } cases[] = {
+      {"boom", "test: boom."},
+      {"Disk full.", "test: Disk full."},
+      {"Wait...", "test: Wait..."},
+      {"", "test: "},  // nothing to end
+  };
+  app.RunFor(0);
+  for (const auto& c : cases) {
+    TTestForm::clickError = c.thrown;
+    backend.Click(5, 5);
+    app.RunFor(0);
+  }
+  ASSERT_EQ(backend.ErrorMessages().size(), std::size(cases));
+  for (std::size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(backend.ErrorMessages()[i], cases[i].shown);
 }
 
 TEST_F(ApplicationTest, ShowsTheFormColourUntilSomethingIsDrawn) {

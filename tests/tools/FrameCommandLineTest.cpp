@@ -105,6 +105,7 @@ TEST(FrameCommandLine, ReadsStepsInOrderWithTheirOutputs) {
 
   EXPECT_EQ(ParseFrameCommandLine({"--ticks", "1000000"}).steps.at(0).ticks, kMaxTicks);
   EXPECT_EQ(ParseFrameCommandLine({"--ticks", "007"}).steps.at(0).ticks, 7u);
+  EXPECT_EQ(ParseFrameCommandLine({"--ticks", "0000000000000000000000001000000"}).steps.at(0).ticks, kMaxTicks);
   EXPECT_EQ(ParseFrameCommandLine({"--help"}).mode, TFrameCommand::Mode::Help);
   EXPECT_EQ(ParseFrameCommandLine({"-h"}).mode, TFrameCommand::Mode::Help);
   EXPECT_EQ(ParseFrameCommandLine({"--ticks", "3", "--version"}).mode, TFrameCommand::Mode::Version);
@@ -131,6 +132,8 @@ TEST(FrameCommandLine, RefusesWhatCannotRunWithOneLineSayingWhy) {
       {{"--ticks", "1000001"}, number},
       {{"--ticks", "4294967296"}, number},  // would wrap to 0 in 32 bits
       {{"--ticks", "99999999999999999999999999"}, number},
+      {{"--ticks", "18446744073709551616"}, number},  // 2^64: would wrap to 0 in 64 bits
+      {{"--ticks", "18446744073709551617"}, number},  // and this to 1
       {{"--ticks"}, "--ticks needs a value"},
       {{"--ticks", "1", "--save"}, "--save needs a value"},
       {{"--save", ""}, "--save needs a file name"},

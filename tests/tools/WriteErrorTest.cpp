@@ -1,10 +1,13 @@
-// Files that cannot be written: the message names the file and says why, for the PNG and the GIF
-// writer alike (no such directory, a directory, a full disk, no permission).
+// The files the PNG and the GIF writer leave: one picture per file, whatever was there before; and
+// files that cannot be written, where the message names the file and says why (no such directory,
+// a directory, a full disk, no permission).
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 
 #include "platform/Types.h"
@@ -33,6 +36,26 @@ void Gif(const std::string& path) {
     writer.AddFrame(picture);
   }
   writer.Finish();
+}
+
+std::string Contents(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A file saved over another holds the new picture only, not both one after the other.
+TEST(WrittenFiles, ASecondSaveReplacesTheFirst) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("zarn-twice-" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  for (const auto& writer : {std::pair<const char*, void (*)(const std::string&)>{"png", Png}, {"gif", Gif}}) {
+    const std::string once = (dir / "once").string(), twice = (dir / "twice").string();
+    writer.second(once);
+    writer.second(twice);
+    writer.second(twice);
+    EXPECT_FALSE(Contents(once).empty()) << writer.first;
+    EXPECT_EQ(Contents(twice), Contents(once)) << writer.first;
+  }
+  std::filesystem::remove_all(dir);
 }
 
 TEST(WriteErrors, SayWhichFileAndWhy) {
