@@ -18,6 +18,17 @@ std::string Contents(std::FILE* file) {
   return text;
 }
 
+// A file that refuses every write as a full disk does, or null where the system has none.
+std::FILE* FullDevice() {
+  std::FILE* full = std::fopen("/dev/full", "w");
+  if (full && std::fputc('x', full) != EOF && std::fflush(full) == 0) {
+    std::fclose(full);  // an ordinary file of that name
+    return nullptr;
+  }
+  if (full) std::clearerr(full);
+  return full;
+}
+
 TEST(CommandLine, AnswersHelpAndVersionAndRefusesTheRest) {
   struct Case {
     std::vector<std::string> args;
@@ -48,7 +59,9 @@ TEST(CommandLine, AnswersHelpAndVersionAndRefusesTheRest) {
     const std::string where = testing::PrintToString(c.args) + (c.outFull ? " to a full device" : "");
     EXPECT_EQ(a.run, c.run) << where;
     if (a.run) continue;
-    std::FILE* out = c.outFull ? std::fopen("/dev/full", "w") : std::tmpfile();
+    std::FILE* out = c.outFull ? FullDevice() : std::tmpfile();
+    // The browser's and Windows' file systems have no full device: those rows are the desktop's.
+    if (c.outFull && !out) continue;
     std::FILE* err = std::tmpfile();
     ASSERT_TRUE(out && err);
     EXPECT_EQ(WriteAnswer(a, out, err), c.status) << where;
