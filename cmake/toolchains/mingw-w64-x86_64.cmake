@@ -1,0 +1,27 @@
+# Cross-building the Windows program on Debian: mingw-w64's compiler for 64-bit Windows (the
+# win32-thread flavour: no winpthread DLL), and wine to run what was built (the tests, through
+# ctest). Use: cmake -S . -B build-windows --toolchain cmake/toolchains/mingw-w64-x86_64.cmake
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+
+set(ZARN_MINGW_PREFIX x86_64-w64-mingw32)
+find_program(CMAKE_C_COMPILER NAMES ${ZARN_MINGW_PREFIX}-gcc-win32 ${ZARN_MINGW_PREFIX}-gcc REQUIRED)
+find_program(CMAKE_CXX_COMPILER NAMES ${ZARN_MINGW_PREFIX}-g++-win32 ${ZARN_MINGW_PREFIX}-g++ REQUIRED)
+find_program(CMAKE_RC_COMPILER NAMES ${ZARN_MINGW_PREFIX}-windres REQUIRED)
+
+set(CMAKE_FIND_ROOT_PATH /usr/${ZARN_MINGW_PREFIX})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+# One program with nothing beside it: the C++ and GCC runtimes linked in.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+
+# ctest runs the test programs under wine. CMake passes each program by its absolute path, which
+# is what a wine with only its 64-bit half needs. WINEDEBUG=-all keeps wine's own chatter out of
+# the tests' output; WINEPREFIX, if set, chooses the prefix.
+find_program(ZARN_WINE NAMES wine wine64 PATHS /usr/lib/wine NO_CMAKE_FIND_ROOT_PATH)
+if(ZARN_WINE)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_COMMAND} -E env WINEDEBUG=-all ${ZARN_WINE})
+endif()
