@@ -58,6 +58,10 @@ install(FILES ${zarn_root}/README.md DESTINATION . RENAME README.txt)
 install(FILES ${zarn_root}/LICENSE DESTINATION . RENAME LICENSE.txt)
 install(FILES ${zarn_root}/packaging/copyright DESTINATION . RENAME copyright.txt)
 
+# Installing needs only the program: cpack builds the release files without the unit tests (build
+# the zarn target first).
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
+
 set(CPACK_GENERATOR NSIS64 ZIP)
 set(CPACK_PACKAGE_NAME Zarn)
 set(CPACK_PACKAGE_VENDOR "${ZARN_VENDOR}")
@@ -73,7 +77,14 @@ set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
 # Program Files and registry as the program it installs would, and runs where only 64-bit code
 # does. Program Files\Zarn, the shortcut Start menu\Zarn\Zarn, the entry "Zarn" among the
 # installed programs with the program's icon; an older version is uninstalled first.
-set(CPACK_NSIS_EXECUTABLE_PRE_ARGUMENTS "-XTarget amd64-unicode")
+# (makensis takes it as the script's first definitions; CPack's command line would split it.)
+# CPack's uninstaller removes the key Software\<vendor>\Zarn but leaves the vendor's key, empty,
+# behind: removed after a successful uninstall, if nothing else is in it. (CPack copies the text
+# into its configuration unescaped: hence the doubled backslash and NSIS' single quotes.)
+set(CPACK_NSIS_DEFINES "Target amd64-unicode
+Function un.onUninstSuccess
+  DeleteRegKey /ifempty SHCTX 'Software\\\\${ZARN_VENDOR}'
+FunctionEnd")
 set(CPACK_PACKAGE_INSTALL_DIRECTORY Zarn)
 set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY Zarn)
 set(CPACK_NSIS_PACKAGE_NAME Zarn)

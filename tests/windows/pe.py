@@ -135,3 +135,13 @@ def version_info(resource):
                 for name, value, _, _ in _version_children(resource, entries, entries_end):
                     strings[name] = value.decode("utf-16-le").rstrip("\0")
     return quad(ms, ls), quad(pms, pls), strings
+
+
+def without_stamp(data):
+    """The program file with its link time and checksum zeroed: what strip rewrites each time it
+    runs, so that two copies of one build compare equal."""
+    pe = struct.unpack_from("<I", data, 0x3C)[0]
+    out = bytearray(data)
+    out[pe + 8:pe + 12] = bytes(4)  # TimeDateStamp
+    out[pe + 24 + 64:pe + 24 + 68] = bytes(4)  # CheckSum
+    return bytes(out)
