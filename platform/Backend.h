@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/PaintSession.h"
+#include "platform/PictureMemory.h"
 #include "platform/Types.h"
 
 namespace zarn {
@@ -57,9 +58,16 @@ class TBackend {
   virtual std::unique_ptr<TPaintSession> BeginPaint(TWindowId window, std::int32_t width, std::int32_t height,
                                                     std::span<const TRect> rects) = 0;
 
+  // Memory for a picture of width x height shown in `window`, which this backend's paint sessions
+  // show straight from (TPaintSession::ShowDirect); null where it has none: the picture keeps its
+  // own memory and is copied. The memory stays usable after the window is gone.
+  virtual std::unique_ptr<TPictureMemory> CreatePictureMemory(TWindowId window, std::int32_t width,
+                                                              std::int32_t height) {
+    (void)window, (void)width, (void)height;
+    return nullptr;
+  }
   // Returns once the window system has taken what paint sessions showed straight from pictures'
-  // memory (TPaintSession::ShowDirect): the application calls it before its handlers run, since
-  // they may draw.
+  // memory: the application calls it before its handlers run, since they may draw.
   virtual void FinishShowing() {}
 
   // The next event if one is pending, without waiting.

@@ -1,7 +1,7 @@
 // An off-screen picture: a row-major array of 32-bit pixels. Its size is fixed when it is created.
 //
-// A picture keeps its pixels in its own memory, in TColor's order, until a window system asks for
-// them elsewhere (shared memory that it reads directly, in the window's order): MoveTo. Code that
+// A picture keeps its pixels in its own memory, in TColor's order, unless it is given memory that a
+// window system handed out (UseMemory), where they are stored in the screen's order. Code that
 // writes pixels stores Stored(colour); Pixel() gives colours back in TColor's order either way.
 #pragma once
 
@@ -10,27 +10,16 @@
 #include <span>
 #include <vector>
 
+#include "platform/PictureMemory.h"
 #include "platform/Types.h"
 
 namespace zarn {
 
-enum class TPixelOrder : std::uint8_t {
-  Color,           // 0x00BBGGRR, as TColor
-  RedBlueSwapped,  // 0x00RRGGBB, as most 24-bit screens
-};
-
 class TBitmap {
  public:
-  // Memory that something else provides for the pixels: width x height of them, rows end to end.
-  class TStorage {
-   public:
-    virtual ~TStorage() = default;
-    virtual TColor* Pixels() = 0;
-  };
-
   // A negative size counts as 0. A new picture is white.
   TBitmap(std::int32_t width, std::int32_t height);
-  // A copy has its own memory, in the same order.
+  // A copy has its own memory, in TColor's order.
   TBitmap(const TBitmap& other);
   TBitmap& operator=(const TBitmap& other);
 
@@ -52,18 +41,18 @@ class TBitmap {
     return x >= 0 && y >= 0 && x < width_ && y < height_;
   }
 
-  // Moves the pixels into `storage`, stored in `order`: each keeps its colour. Row pointers taken
-  // before are no longer valid.
-  void MoveTo(std::shared_ptr<TStorage> storage, TPixelOrder order);
-  // The storage given to MoveTo, or null while the picture keeps its own memory.
-  const TStorage* Storage() const { return storage_.get(); }
+  // Takes its pixels into memory that a window system handed out, for a picture of this size; each
+  // keeps its colour. Row pointers taken before are no longer valid.
+  void UseMemory(std::unique_ptr<TPictureMemory> memory);
+  // That memory, or null while the picture keeps its own.
+  const TPictureMemory* Memory() const { return memory_.get(); }
 
  private:
   std::int32_t width_;
   std::int32_t height_;
   TPixelOrder order_ = TPixelOrder::Color;
   std::vector<TColor> own_;
-  std::shared_ptr<TStorage> storage_;
+  std::unique_ptr<TPictureMemory> memory_;
   TColor* pixels_;
 };
 

@@ -41,6 +41,9 @@ class TControl : public TComponent {
   // Draws the control onto its form's client area, within the session's rectangles. Called by the
   // form's repaint.
   virtual void Paint(TPaintSession& session);
+  // The form's window has been created: a control may now ask for memory that the window system
+  // shows from (TForm::CreatePictureMemory).
+  virtual void WindowCreated() {}
   // The part of the form's client area that Paint covers completely (empty by default); the form
   // does not fill it with its colour first.
   virtual TRect OpaqueRect() const { return {}; }

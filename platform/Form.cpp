@@ -100,10 +100,16 @@ void TForm::Show() {
     std::int32_t width = 0, height = 0;
     window_ = backend.CreateWindow(settings_, width, height);
     SetClientSize(width, height);
+    for (TControl* control : controls_) control->WindowCreated();
   }
   backend.ShowWindow(window_);
   visible_ = true;
   Invalidate();
+}
+
+std::unique_ptr<TPictureMemory> TForm::CreatePictureMemory(std::int32_t width, std::int32_t height) {
+  if (window_ == 0) return nullptr;
+  return application_->Backend().CreatePictureMemory(window_, width, height);
 }
 
 void TForm::Close() {
@@ -181,7 +187,8 @@ void TForm::Repaint() {
 }
 
 void TForm::PaintBackground(TPaintSession& session) const {
-  // The form's colour goes where no control paints every pixel: around the largest opaque one.
+  // The form's colour goes where no control paints every pixel: around the largest opaque one (the
+  // session keeps each fill within the parts being repainted).
   TRect covered{};
   std::int64_t coveredArea = 0;
   for (TControl* control : controls_) {
@@ -192,19 +199,18 @@ void TForm::PaintBackground(TPaintSession& session) const {
       coveredArea = size;
     }
   }
-  for (const TRect& a : session.Rects()) {
-    const TRect c{std::clamp(covered.Left, a.Left, a.Right), std::clamp(covered.Top, a.Top, a.Bottom),
-                  std::clamp(covered.Right, a.Left, a.Right), std::clamp(covered.Bottom, a.Top, a.Bottom)};
-    if (c.Left >= c.Right || c.Top >= c.Bottom) {
-      session.Fill(a, Color);
-      continue;
-    }
-    // Above, below, left and right of the covered part; empty ones are ignored.
-    session.Fill({a.Left, a.Top, a.Right, c.Top}, Color);
-    session.Fill({a.Left, c.Bottom, a.Right, a.Bottom}, Color);
-    session.Fill({a.Left, c.Top, c.Left, c.Bottom}, Color);
-    session.Fill({c.Right, c.Top, a.Right, c.Bottom}, Color);
+  const TRect all{0, 0, clientWidth_, clientHeight_};
+  const TRect c{std::clamp(covered.Left, 0, all.Right), std::clamp(covered.Top, 0, all.Bottom),
+                std::clamp(covered.Right, 0, all.Right), std::clamp(covered.Bottom, 0, all.Bottom)};
+  if (c.Left >= c.Right || c.Top >= c.Bottom) {
+    session.Fill(all, Color);
+    return;
   }
+  // Above, below, left and right of the covered part; empty ones are ignored.
+  session.Fill({0, 0, all.Right, c.Top}, Color);
+  session.Fill({0, c.Bottom, all.Right, all.Bottom}, Color);
+  session.Fill({0, c.Top, c.Left, c.Bottom}, Color);
+  session.Fill({c.Right, c.Top, all.Right, c.Bottom}, Color);
 }
 
 }  // namespace zarn

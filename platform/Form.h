@@ -62,6 +62,9 @@ class TForm : public TComponent {
   // The window, created on first show.
   void Show();
   TWindowId Window() const { return window_; }
+  // Memory for a picture of width x height that the window shows straight from; null while the
+  // form has no window, or where the window system has none to give.
+  std::unique_ptr<TPictureMemory> CreatePictureMemory(std::int32_t width, std::int32_t height);
 
   // Input and window events from the event loop.
   void DispatchEvent(const TWindowEvent& event);

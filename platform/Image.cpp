@@ -13,10 +13,18 @@ TImage::~TImage() = default;
 
 void TImage::CreatePicture() {
   picture_ = std::make_unique<TBitmap>(Width(), Height());
+  WindowCreated();
   canvas_ = std::make_unique<TCanvas>(*picture_);
   canvas_->Attach(*this);
   // The new picture replaces the form's colour in the control's area.
   if (Parent()) Parent()->InvalidateRect(OpaqueRect());
+}
+
+void TImage::WindowCreated() {
+  if (!picture_ || picture_->Memory() || !Parent()) return;
+  if (auto memory = Parent()->CreatePictureMemory(picture_->Width(), picture_->Height())) {
+    picture_->UseMemory(std::move(memory));
+  }
 }
 
 TRect TImage::OpaqueRect() const {
@@ -39,13 +47,7 @@ void TImage::CanvasChanged(std::span<const TRect> areas) {
 }
 
 void TImage::Paint(TPaintSession& session) {
-  if (!picture_) return;
-  const TRect shown = OpaqueRect();
-  for (const TRect& r : session.Rects()) {
-    session.Copy({std::max(r.Left, shown.Left), std::max(r.Top, shown.Top), std::min(r.Right, shown.Right),
-                  std::min(r.Bottom, shown.Bottom)},
-                 *picture_, Left(), Top());
-  }
+  if (picture_) session.Copy(OpaqueRect(), *picture_, Left(), Top());
 }
 
 }  // namespace zarn

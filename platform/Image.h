@@ -1,5 +1,7 @@
 // The image control: a control that shows an off-screen picture. The picture is created the first
-// time its canvas is asked for, at the control's size at that moment, and keeps that size.
+// time its canvas is asked for, at the control's size at that moment, and keeps that size. Its
+// pixels live in memory that the form's window shows straight from, where the window system gives
+// some: from its creation on a form that has a window, or else from the moment the window is made.
 #pragma once
 
 #include <memory>
@@ -26,6 +28,7 @@ class TImage : public TControl, private TCanvasObserver {
   // Draws the picture unscaled at the control's top-left corner.
   void Paint(TPaintSession& session) override;
   TRect OpaqueRect() const override;
+  void WindowCreated() override;
 
  private:
   void CreatePicture();

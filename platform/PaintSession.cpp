@@ -24,32 +24,45 @@ TPaintSession::TPaintSession(std::int32_t width, std::int32_t height, std::span<
 }
 
 void TPaintSession::Fill(const TRect& rect, TColor color) {
-  const TRect r = Intersect(rect, {0, 0, width_, height_});
-  if (!IsEmpty(r)) FillClipped(r, color);
+  for (const TRect& area : rects_) {
+    const TRect r = Intersect(rect, area);
+    if (!IsEmpty(r)) FillClipped(r, color);
+  }
 }
 
-void TPaintSession::Copy(const TRect& rect, TBitmap& picture, std::int32_t pictureLeft,
+void TPaintSession::Copy(const TRect& rect, const TBitmap& picture, std::int32_t pictureLeft,
                          std::int32_t pictureTop) {
   // The picture's extent in client coordinates, in 64 bits: its position may be anywhere.
-  const std::int64_t left = std::max<std::int64_t>({rect.Left, 0, pictureLeft});
-  const std::int64_t top = std::max<std::int64_t>({rect.Top, 0, pictureTop});
-  const std::int64_t right = std::min<std::int64_t>({rect.Right, width_, std::int64_t(pictureLeft) + picture.Width()});
-  const std::int64_t bottom =
-      std::min<std::int64_t>({rect.Bottom, height_, std::int64_t(pictureTop) + picture.Height()});
+  const std::int64_t left = std::max<std::int64_t>(rect.Left, pictureLeft);
+  const std::int64_t top = std::max<std::int64_t>(rect.Top, pictureTop);
+  const std::int64_t right = std::min<std::int64_t>(rect.Right, std::int64_t(pictureLeft) + picture.Width());
+  const std::int64_t bottom = std::min<std::int64_t>(rect.Bottom, std::int64_t(pictureTop) + picture.Height());
   if (left >= right || top >= bottom) return;
-  const TRect r{static_cast<std::int32_t>(left), static_cast<std::int32_t>(top), static_cast<std::int32_t>(right),
-                static_cast<std::int32_t>(bottom)};
+  // Within the client area, so within 32 bits.
+  const TRect shown{static_cast<std::int32_t>(std::max<std::int64_t>(left, 0)),
+                    static_cast<std::int32_t>(std::max<std::int64_t>(top, 0)),
+                    static_cast<std::int32_t>(std::min<std::int64_t>(right, width_)),
+                    static_cast<std::int32_t>(std::min<std::int64_t>(bottom, height_))};
+  for (const TRect& area : rects_) {
+    const TRect r = Intersect(shown, area);
+    if (!IsEmpty(r)) CopyPart(r, picture, pictureLeft, pictureTop);
+  }
+}
+
+void TPaintSession::CopyPart(const TRect& r, const TBitmap& picture, std::int32_t pictureLeft,
+                             std::int32_t pictureTop) {
   if (ShowDirect(r, picture, pictureLeft, pictureTop)) return;
-  const TColor* from = picture.Row(static_cast<std::int32_t>(top - pictureTop)) + (left - pictureLeft);
+  const TColor* from =
+      picture.Row(static_cast<std::int32_t>(std::int64_t(r.Top) - pictureTop)) + (std::int64_t(r.Left) - pictureLeft);
   if (picture.Order() == TPixelOrder::Color) {
     CopyClipped(r, from, picture.Width());
     return;
   }
   // Pixels in another order come back to colours a row at a time.
-  std::vector<TColor> row(static_cast<std::size_t>(r.Right - r.Left));
+  row_.resize(static_cast<std::size_t>(r.Right - r.Left));
   for (std::int32_t y = r.Top; y < r.Bottom; ++y, from += picture.Width()) {
-    std::transform(from, from + row.size(), row.begin(), [&picture](TColor p) { return picture.ColorOf(p); });
-    CopyClipped({r.Left, y, r.Right, y + 1}, row.data(), 0);
+    std::transform(from, from + row_.size(), row_.begin(), [&picture](TColor p) { return picture.ColorOf(p); });
+    CopyClipped({r.Left, y, r.Right, y + 1}, row_.data(), 0);
   }
 }
 

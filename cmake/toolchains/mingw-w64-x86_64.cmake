@@ -1,12 +1,13 @@
-# Cross-building the Windows program on Debian: mingw-w64's compiler for 64-bit Windows (the
-# win32-thread flavour: no winpthread DLL), and wine to run what was built (the tests, through
-# ctest). Use: cmake -S . -B build-windows --toolchain cmake/toolchains/mingw-w64-x86_64.cmake
+# Cross-building the Windows program on Debian: mingw-w64's compiler for 64-bit Windows, and wine
+# to run what was built (the tests, through ctest). The POSIX-thread flavour of the compiler
+# (g++-mingw-w64-x86-64-posix): GoogleTest needs std::mutex, which the Win32-thread flavour's C++
+# library lacks in GCC 12; its thread library is linked in statically like the rest. Use: cmake -S . -B build-windows --toolchain cmake/toolchains/mingw-w64-x86_64.cmake
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
 set(ZARN_MINGW_PREFIX x86_64-w64-mingw32)
-find_program(CMAKE_C_COMPILER NAMES ${ZARN_MINGW_PREFIX}-gcc-win32 ${ZARN_MINGW_PREFIX}-gcc REQUIRED)
-find_program(CMAKE_CXX_COMPILER NAMES ${ZARN_MINGW_PREFIX}-g++-win32 ${ZARN_MINGW_PREFIX}-g++ REQUIRED)
+find_program(CMAKE_C_COMPILER NAMES ${ZARN_MINGW_PREFIX}-gcc-posix REQUIRED)
+find_program(CMAKE_CXX_COMPILER NAMES ${ZARN_MINGW_PREFIX}-g++-posix REQUIRED)
 find_program(CMAKE_RC_COMPILER NAMES ${ZARN_MINGW_PREFIX}-windres REQUIRED)
 
 set(CMAKE_FIND_ROOT_PATH /usr/${ZARN_MINGW_PREFIX})

@@ -174,30 +174,8 @@ xcb_render_picture_t TXPresenter::ComposablePicture(std::uint32_t segment, std::
   return picture;
 }
 
-// A picture's pixels in shared memory that the server has attached: the picture keeps the memory,
-// the presenter the server's hold on it.
-class TXPresenter::TSharedPicture final : public TBitmap::TStorage {
- public:
-  TSharedPicture(std::uint8_t* address, std::uint32_t segment, xcb_render_picture_t composed, TXPresenter* owner)
-      : address_(address), segment_(segment), composed_(composed), owner_(owner) {}
-  ~TSharedPicture() override { shmdt(address_); }
-  TColor* Pixels() override { return reinterpret_cast<TColor*>(address_); }
-  std::uint32_t Segment() const { return segment_; }
-  // The server's picture of it to compose from, or 0 where it is put as it is.
-  xcb_render_picture_t Composed() const { return composed_; }
-  TXPresenter* Owner() const { return owner_; }
-  void Orphan() { owner_ = nullptr; }
-
- private:
-  std::uint8_t* address_;
-  std::uint32_t segment_;
-  xcb_render_picture_t composed_;
-  TXPresenter* owner_;
-};
-
 TXPresenter::~TXPresenter() {
   DestroyImage();
-  ForgetPictures(true);
   // The server lets go of the connection's segments and graphics context with it.
   if (connection_) xcb_disconnect(connection_);
   if (gc_) XFreeGC(display_, gc_);
@@ -256,9 +234,6 @@ class TXPaintSession : public TPaintSession {
     presenter_.Copy(rect, pixels, pitch);
     puts_.push_back({0, 0, Width(), Height(), rect.Left, rect.Top, rect});
   }
-  bool ShowDirect(const TRect& rect, TBitmap& picture, std::int32_t left, std::int32_t top) override {
-    return presenter_.ShowDirect(rect, picture, left, top, puts_);
-  }
 
  private:
   TXPresenter& presenter_;
@@ -275,7 +250,6 @@ std::unique_ptr<TPaintSession> TXPresenter::Begin(std::int32_t width, std::int32
     if (!CreateImage(width, height)) return nullptr;
   }
   WaitForServer();
-  ForgetPictures(false);
   return std::make_unique<TXPaintSession>(*this, width, height, rects);
 }
 
@@ -338,57 +312,6 @@ void TXPresenter::DestroyImage() {
   }
   pixels_.clear();
   data_ = nullptr;
-}
-
-bool TXPresenter::ShowDirect(const TRect& rect, TBitmap& picture, std::int32_t left, std::int32_t top,
-                             std::vector<TPut>& puts) {
-  // Only where the window's pixels are a picture's pixels in some order or the server converts,
-  // and within the sizes a put can name.
-  const bool asItIs = rowKind_ == TRowKind::Same32 || rowKind_ == TRowKind::SwapRedBlue32;
-  if (!shared_ || (!asItIs && !ServerConverts())) return false;
-  if (picture.Width() > 0x7FFF || picture.Height() > 0x7FFF) return false;
-  std::uint32_t segment = 0;
-  xcb_render_picture_t composed = 0;
-  if (const auto* held = dynamic_cast<const TSharedPicture*>(picture.Storage())) {
-    if (held->Owner() != this) return false;
-    segment = held->Segment();
-    composed = held->Composed();
-  } else if (picture.Storage()) {
-    return false;  // memory that something else provides
-  } else {
-    // A pixmap's memory is one that the server may write.
-    std::uint8_t* address =
-        AttachSegment(static_cast<std::size_t>(picture.Width()) * picture.Height() * sizeof(TColor), segment, !asItIs);
-    if (!address) return false;
-    if (!asItIs) composed = ComposablePicture(segment, picture.Width(), picture.Height());
-    if (!asItIs && !composed) {
-      // The server cannot compose from it after all: pictures are converted here from now on.
-      xcb_shm_detach(connection_, segment);
-      shmdt(address);
-      xcb_render_free_picture(connection_, windowPicture_);
-      windowPicture_ = 0;
-      return false;
-    }
-    auto storage = std::make_shared<TSharedPicture>(address, segment, composed, this);
-    TPixelOrder order = composedOrder_;
-    if (asItIs) order = rowKind_ == TRowKind::Same32 ? TPixelOrder::Color : TPixelOrder::RedBlueSwapped;
-    picture.MoveTo(storage, order);
-    pictures_.push_back({storage, segment, composed});
-  }
-  puts.push_back({segment, composed, picture.Width(), picture.Height(), rect.Left - left, rect.Top - top, rect});
-  return true;
-}
-
-void TXPresenter::ForgetPictures(bool all) {
-  // Pictures are shared only through the presenter's own connection.
-  std::erase_if(pictures_, [&](const TShownPicture& entry) {
-    const std::shared_ptr<TSharedPicture> picture = entry.picture.lock();
-    if (picture && !all) return false;
-    if (picture) picture->Orphan();  // it keeps its pixels, no longer shown from them
-    if (entry.composed) xcb_render_free_picture(connection_, entry.composed);
-    xcb_shm_detach(connection_, entry.segment);
-    return true;
-  });
 }
 
 void TXPresenter::WaitForServer() {

@@ -52,7 +52,6 @@ class TXPresenter {
 
  private:
   friend class TXPaintSession;
-  class TSharedPicture;
   // How painted colours become the window's pixels, fastest first.
   enum class TRowKind : std::uint8_t { Same32, SwapRedBlue32, Table32, Table16, Table8 };
   // A put of part of a picture: from shared memory (`segment`, of sourceWidth x sourceHeight
@@ -89,12 +88,7 @@ class TXPresenter {
   // Converts `count` colours into pixels of the visual.
   template <class Pixel>
   void ConvertRow(Pixel* __restrict dst, const TColor* __restrict src, std::size_t count) const;
-  // Puts `rect` straight from the picture's memory, first moving the picture into shared memory in
-  // the window's order; false where that cannot be done.
-  bool ShowDirect(const TRect& rect, TBitmap& picture, std::int32_t left, std::int32_t top, std::vector<TPut>& puts);
   void Put(std::span<const TPut> puts);
-  // The server lets go of the memory of pictures that are gone.
-  void ForgetPictures(bool all);
 
   Display* display_;
   Window window_;
@@ -127,14 +121,6 @@ class TXPresenter {
   std::uint32_t lastPut_ = 0;
   bool answerIsReply_ = false;
   bool putRead_ = true;  // whether the server has read the pixels of that frame
-  // Pictures shown from their own shared memory, with the server's names for it and for its
-  // composable picture, if any (let go once the picture is gone).
-  struct TShownPicture {
-    std::weak_ptr<TSharedPicture> picture;
-    std::uint32_t segment;
-    xcb_render_picture_t composed;
-  };
-  std::vector<TShownPicture> pictures_;
 };
 
 }  // namespace zarn

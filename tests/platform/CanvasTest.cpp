@@ -64,15 +64,13 @@ TEST(Canvas, LineToUsesThePenAndMovesTheCurrentPosition) {
   EXPECT_EQ(b.Pixel(3, 3), clWhite);
 }
 
-// Memory provided from outside, as a window system provides shared memory.
-class TOutsideStorage : public TBitmap::TStorage {
+// Memory handed out from outside, as a window system hands out shared memory.
+class TOutsideMemory : public TPictureMemory {
  public:
-  explicit TOutsideStorage(std::size_t count) : pixels(count, 0xDEADBEEF) {}
-  TColor* Pixels() override { return pixels.data(); }
-  std::vector<TColor> pixels;
+  explicit TOutsideMemory(std::vector<TColor>& pixels) : TPictureMemory(pixels.data(), TPixelOrder::RedBlueSwapped) {}
 };
 
-// A picture moved into memory in the other channel order (as a 24-bit screen keeps its pixels) is
+// A picture taken into memory in the other channel order (as a 24-bit screen keeps its pixels) is
 // drawn on, read and painted with the same colours as one that keeps its own memory.
 TEST(Canvas, PicturesInAnotherPixelOrderKeepEveryColour) {
   TBitmap plain(23, 17), moved(23, 17);
@@ -94,10 +92,10 @@ TEST(Canvas, PicturesInAnotherPixelOrderKeepEveryColour) {
   };
   draw(a, 0);
   draw(b, 0);
-  auto storage = std::make_shared<TOutsideStorage>(23 * 17);
-  moved.MoveTo(storage, TPixelOrder::RedBlueSwapped);
-  ASSERT_EQ(moved.Storage(), storage.get());
-  ASSERT_EQ(moved.Row(0), storage->pixels.data());
+  std::vector<TColor> memory(23 * 17, 0xDEADBEEF);
+  moved.UseMemory(std::make_unique<TOutsideMemory>(memory));
+  ASSERT_NE(moved.Memory(), nullptr);
+  ASSERT_EQ(moved.Row(0), memory.data());
   for (int step = 0; step < 2; ++step) {
     if (step) {
       draw(a, 1);
@@ -107,11 +105,11 @@ TEST(Canvas, PicturesInAnotherPixelOrderKeepEveryColour) {
       for (std::int32_t x = 0; x < 23; ++x) {
         ASSERT_EQ(moved.Pixel(x, y), plain.Pixel(x, y)) << x << "," << y << " step " << step;
         ASSERT_EQ(b.GetPixel(x, y), a.GetPixel(x, y));
-        ASSERT_EQ(storage->pixels[y * 23 + x], TBitmap::SwapRedBlue(plain.Pixel(x, y)));
+        ASSERT_EQ(memory[y * 23 + x], TBitmap::SwapRedBlue(plain.Pixel(x, y)));
       }
   }
   EXPECT_EQ(moved.Pixel(7, 1), TColor(0x123456));
-  EXPECT_EQ(storage->pixels[23 + 7], TColor(0x563412));
+  EXPECT_EQ(memory[23 + 7], TColor(0x563412));
   // Painted into a window, the picture shows its colours.
   TBitmap shown(30, 20);
   {
@@ -121,11 +119,12 @@ TEST(Canvas, PicturesInAnotherPixelOrderKeepEveryColour) {
   for (std::int32_t y = 0; y < 17; ++y)
     for (std::int32_t x = 0; x < 23; ++x) ASSERT_EQ(shown.Pixel(x + 3, y + 2), plain.Pixel(x, y));
   EXPECT_EQ(shown.Pixel(2, 2), clWhite);
-  // A copy keeps its own memory, in the same order.
+  // A copy keeps its own memory, in TColor's order, with the same colours.
   const TBitmap copy = moved;
-  EXPECT_EQ(copy.Storage(), nullptr);
-  EXPECT_EQ(copy.Order(), TPixelOrder::RedBlueSwapped);
+  EXPECT_EQ(copy.Memory(), nullptr);
+  EXPECT_EQ(copy.Order(), TPixelOrder::Color);
   EXPECT_EQ(copy.Pixel(7, 1), TColor(0x123456));
+  EXPECT_EQ(copy.Row(1)[7], TColor(0x123456));
 }
 
 TEST(ImageControl, PictureIsCreatedAtFirstCanvasUseAndNeverResized) {
