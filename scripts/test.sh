@@ -4,8 +4,9 @@
 # used and removed (tests/package, needs root), the unit tests again built with
 # AddressSanitizer and UndefinedBehaviorSanitizer, everything built with clang (all builds treat
 # warnings as errors), a bounded fuzzing run of the plotting
-# component (FUZZ_SECONDS, 60 by default), and the web page: the unit tests built for WebAssembly
-# under node and the page in headless chromium.
+# component (FUZZ_SECONDS, 60 by default), the web page: the unit tests built for WebAssembly
+# under node and the page in headless chromium, and Windows: the program and its unit tests
+# cross-built with mingw-w64 and run under wine, the release files checked and the installer tried.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
@@ -49,3 +50,6 @@ scripts/web.sh --tests
 (cd build-web && ctest --output-on-failure -j "$jobs" -LE soak)
 (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
 node tests/web/browser_test.js build-web/site build/tools/zarn-frames
+
+echo "== Windows: cross-built, the unit tests under wine, the release files and the installer (scripts/windows.sh --tests)"
+scripts/windows.sh --tests

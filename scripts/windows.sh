@@ -6,9 +6,9 @@
 #   build-windows/Zarn-<version>-win64.exe   the installer
 #   build-windows/Zarn-<version>-win64.zip   the portable zip
 #
-# With --tests it also builds the unit tests and runs them under wine (ctest), then the release
-# files' checks (tests/windows/test_release_files.py) and the installer in a fresh wine prefix on
-# Xvfb (tests/windows/test_installer.py). Wine runs in prefixes inside build-windows/, never ~/.wine.
+# With --tests it also builds the unit tests and runs them under wine (ctest; the soak aside), then
+# the release files' checks (tests/windows/test_release_files.py) and the installer in a fresh wine
+# prefix on Xvfb (tests/windows/test_installer.py). Wine runs in prefixes inside build-windows/, never ~/.wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -23,7 +23,7 @@ esac
 # draws the icon; wine, a virtual X server and its tools for the tests.
 packages=(
   cmake ninja-build python3
-  g++-mingw-w64-x86-64-win32 nsis googletest
+  g++-mingw-w64-x86-64-posix nsis googletest
   g++ libpng-dev libgif-dev
   wine64 wine xvfb xdotool x11-utils x11-apps wmctrl openbox imagemagick
 )
