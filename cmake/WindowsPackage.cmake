@@ -73,14 +73,15 @@ set(CPACK_STRIP_FILES ON)
 # The zip unpacks to its files: Windows' "Extract all" makes the folder already.
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
 
-# The installer: a 64-bit installer (makensis' amd64 stub), so that it writes to the 64-bit
-# Program Files and registry as the program it installs would, and runs where only 64-bit code
-# does. Program Files\Zarn, the shortcut Start menu\Zarn\Zarn, the entry "Zarn" among the
-# installed programs with the program's icon; an older version is uninstalled first.
-# (makensis takes it as the script's first definitions; CPack's command line would split it.)
-# CPack's uninstaller removes the key Software\<vendor>\Zarn but leaves the vendor's key, empty,
-# behind: removed after a successful uninstall, if nothing else is in it. (CPack copies the text
-# into its configuration unescaped: hence the doubled backslash and NSIS' single quotes.)
+# The installer: a 64-bit program (makensis' amd64 stub, chosen by the script's first line: CPack
+# would split the option on makensis' command line), so that it writes to the 64-bit Program Files
+# and registry as the program it installs would, and runs where only 64-bit code does (a wine
+# without its 32-bit half). It installs into Program Files\Zarn, with the shortcut Start
+# menu\Zarn\Zarn and the entry "Zarn" among the installed programs, shown with the program's
+# icon; an older version is uninstalled first. CPack's uninstaller removes the key
+# Software\<vendor>\Zarn but leaves the vendor's key behind, empty: removed after a successful
+# uninstall, if nothing else is in it. (CPack copies the text into its configuration unescaped:
+# hence the doubled backslash, and NSIS' single quotes.)
 set(CPACK_NSIS_DEFINES "Target amd64-unicode
 Function un.onUninstSuccess
   DeleteRegKey /ifempty SHCTX 'Software\\\\${ZARN_VENDOR}'
