@@ -54,9 +54,12 @@ fi
 (cd $build && cpack >/dev/null)
 
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' $build/CMakeCache.txt)
-for file in zarn.exe "Zarn-$version-win64.exe" "Zarn-$version-win64.zip"; do
+for file in "Zarn-$version-win64.exe" "Zarn-$version-win64.zip"; do
   echo "Built $build/$file: $(stat -c %s "$build/$file") bytes"
 done
+# The program as shipped: stripped, as in the zip and the installer.
+python3 -c 'import sys, zipfile; print("zarn.exe in them: %d bytes" % zipfile.ZipFile(sys.argv[1]).getinfo("zarn.exe").file_size)' \
+  "$build/Zarn-$version-win64.zip"
 [ $tests -eq 1 ] || exit 0
 
 # Wine of our own: no Mono or Gecko to offer (their dialogs would wait for an answer), no menu
