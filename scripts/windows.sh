@@ -66,7 +66,7 @@ python3 -c 'import sys, zipfile; print("zarn.exe in them: %d bytes" % zipfile.Zi
 # entries written into the host's desktop.
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe=d"
 export WINEPREFIX=$(pwd)/$build/wine-prefix
-[ -d "$WINEPREFIX" ] || { wineboot --init && wineserver -w; }
+[ -d "$WINEPREFIX" ] || { wineboot --init 2>/dev/null && wineserver -w; }
 
 echo "== Windows: the unit tests under wine"
 (cd $build && ctest --output-on-failure -j "$jobs" -LE soak)
