@@ -19,10 +19,11 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # One program with nothing beside it: the C++ and GCC runtimes linked in.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 
-# ctest runs the test programs under wine. CMake passes each program by its absolute path, which
-# is what a wine with only its 64-bit half needs. WINEDEBUG=-all keeps wine's own chatter out of
-# the tests' output; WINEPREFIX, if set, chooses the prefix.
+# ctest runs the test programs under wine, in a prefix of the build's own unless ZARN_WINEPREFIX
+# names one. CMake passes each program by its absolute path, which is what a wine with only its
+# 64-bit half needs. WINEDEBUG=-all keeps wine's own chatter out of the tests' output.
+set(ZARN_WINEPREFIX "${CMAKE_BINARY_DIR}/wineprefix" CACHE PATH "The wine prefix that the tests run in")
 find_program(ZARN_WINE NAMES wine wine64 PATHS /usr/lib/wine NO_CMAKE_FIND_ROOT_PATH)
 if(ZARN_WINE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_COMMAND} -E env WINEDEBUG=-all ${ZARN_WINE})
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_COMMAND} -E env WINEDEBUG=-all WINEPREFIX=${ZARN_WINEPREFIX} ${ZARN_WINE})
 endif()

@@ -7,6 +7,7 @@
 
 #include "platform/win32/Win32Input.h"
 #include "platform/win32/Win32PaintSession.h"
+#include "platform/win32/Win32PictureMemory.h"
 
 #ifndef CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
 #define CREATE_WAITABLE_TIMER_HIGH_RESOLUTION 0x00000002
@@ -122,6 +123,11 @@ std::unique_ptr<TPaintSession> TWin32Backend::BeginPaint(TWindowId window, std::
   auto session = std::make_unique<TWin32PaintSession>(hwnd, width, height, rects, scratch_);
   if (!session->Valid()) return nullptr;
   return session;
+}
+
+std::unique_ptr<TPictureMemory> TWin32Backend::CreatePictureMemory(TWindowId, std::int32_t width,
+                                                                   std::int32_t height) {
+  return TWin32PictureMemory::Create(width, height);
 }
 
 void TWin32Backend::FinishShowing() {

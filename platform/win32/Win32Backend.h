@@ -33,6 +33,9 @@ class TWin32Backend : public TBackend {
   void SetStayOnTop(TWindowId window, bool onTop) override;
   std::unique_ptr<TPaintSession> BeginPaint(TWindowId window, std::int32_t width, std::int32_t height,
                                             std::span<const TRect> rects) override;
+  // A DIB section, which paint sessions BitBlt from.
+  std::unique_ptr<TPictureMemory> CreatePictureMemory(TWindowId window, std::int32_t width,
+                                                      std::int32_t height) override;
   void FinishShowing() override;
   bool PollEvent(TWindowEvent& event) override;
   bool WaitEvent(std::int64_t deadlineMs, TWindowEvent& event) override;

@@ -1,5 +1,7 @@
 #include "platform/win32/Win32PaintSession.h"
 
+#include "platform/win32/Win32PictureMemory.h"
+
 namespace zarn {
 
 TWin32PaintSession::TWin32PaintSession(HWND window, std::int32_t width, std::int32_t height,
@@ -38,6 +40,14 @@ void TWin32PaintSession::CopyClipped(const TRect& r, const TColor* pixels, std::
   info.bmiHeader.biCompression = BI_RGB;
   SetDIBitsToDevice(dc_, r.Left, r.Top, static_cast<DWORD>(width), static_cast<DWORD>(height), 0, 0, 0,
                     static_cast<UINT>(height), scratch_.data(), &info, DIB_RGB_COLORS);
+}
+
+bool TWin32PaintSession::ShowDirect(const TRect& r, const TBitmap& picture, std::int32_t pictureLeft,
+                                    std::int32_t pictureTop) {
+  const auto* memory = dynamic_cast<const TWin32PictureMemory*>(picture.Memory());
+  if (!memory) return false;
+  return BitBlt(dc_, r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top, memory->Dc(), r.Left - pictureLeft,
+                r.Top - pictureTop, SRCCOPY) != 0;
 }
 
 }  // namespace zarn

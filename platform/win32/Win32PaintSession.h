@@ -1,6 +1,7 @@
-// Painting a window's client area through GDI: fills with the DC brush, pictures copied with
-// SetDIBitsToDevice (their colours turned into the DIB's order on the way), each straight onto
-// the window: GDI shows what is drawn, so the session has nothing left to present when it ends.
+// Painting a window's client area through GDI, straight onto the window (GDI shows what is drawn,
+// so the session has nothing left to present when it ends): fills with the DC brush; a picture in
+// a DIB section that the backend handed out is BitBlt from its memory DC; any other picture is
+// copied with SetDIBitsToDevice, its colours turned into the DIB's order on the way.
 #pragma once
 
 #include "platform/win32/WinApi.h"
@@ -25,6 +26,8 @@ class TWin32PaintSession : public TPaintSession {
  protected:
   void FillClipped(const TRect& rect, TColor color) override;
   void CopyClipped(const TRect& rect, const TColor* pixels, std::ptrdiff_t pitch) override;
+  bool ShowDirect(const TRect& rect, const TBitmap& picture, std::int32_t pictureLeft,
+                  std::int32_t pictureTop) override;
 
  private:
   HWND window_;
