@@ -11,7 +11,8 @@ set(ZARN_VENDOR "The Zarn developers")
 
 # The icon is drawn by zarn-icons, a program of this project that cannot run in a cross build; so a
 # native build of it (into native/, with the host's compiler) draws the PNGs, which are packed into
-# one .ico as they are.
+# one .ico as they are. The same build makes the native zarn-frames, whose frames the test of the
+# window under wine compares with the screen (ZARN_NATIVE_FRAMES=<build>/native/tools/zarn-frames).
 include(ExternalProject)
 set(ZARN_WINDOWS_ICON_SIZES 16 24 32 48 64 256)
 set(native ${CMAKE_BINARY_DIR}/native)
@@ -23,9 +24,9 @@ ExternalProject_Add(zarn_native_icons
   SOURCE_DIR ${zarn_root}
   BINARY_DIR ${native}
   CMAKE_ARGS -DCMAKE_BUILD_TYPE=Release -DZARN_WINDOW=OFF -DZARN_TESTS=OFF -DZARN_BENCH=OFF
-  BUILD_COMMAND ${CMAKE_COMMAND} --build ${native} --target zarn_icons
+  BUILD_COMMAND ${CMAKE_COMMAND} --build ${native} --target zarn_icons zarn-frames
   BUILD_ALWAYS ON
-  BUILD_BYPRODUCTS ${icon_pngs}
+  BUILD_BYPRODUCTS ${icon_pngs} ${native}/tools/zarn-frames
   INSTALL_COMMAND "")
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 set(ZARN_ICO ${windows}/zarn.ico)

@@ -6,9 +6,10 @@
 #   build-windows/Zarn-<version>-win64.exe   the installer
 #   build-windows/Zarn-<version>-win64.zip   the portable zip
 #
-# With --tests it also builds the unit tests and runs them under wine (ctest; the soak aside), then
-# the release files' checks (tests/windows/test_release_files.py) and the installer in a fresh wine
-# prefix on Xvfb (tests/windows/test_installer.py). Wine runs in prefixes inside build-windows/, never ~/.wine.
+# With --tests it also builds the unit tests and runs them under wine with ctest (the soak aside),
+# with the program under wine on Xvfb (tests/windows/test_wine_window.py), then checks the release
+# files (tests/windows/test_release_files.py) and tries the installer in a fresh wine prefix on Xvfb
+# (tests/windows/test_installer.py). Wine runs in prefixes inside build-windows/, never ~/.wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -42,10 +43,10 @@ fi
 
 build=build-windows
 jobs=$(nproc)
-# Also for the host build of the icon tool, which the cross build runs as a step of its own.
+# Also for the host build of the icon tool and the frame exporter, a step of the cross build.
 export CMAKE_BUILD_PARALLEL_LEVEL=$jobs
 cmake -S . -B $build -G Ninja --toolchain cmake/toolchains/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release \
-  -DZARN_WERROR=ON >/dev/null
+  -DZARN_WERROR=ON "-DZARN_NATIVE_FRAMES=$(pwd)/$build/native/tools/zarn-frames" >/dev/null
 if [ $tests -eq 1 ]; then
   cmake --build $build -j "$jobs"
 else
@@ -62,13 +63,11 @@ python3 -c 'import sys, zipfile; print("zarn.exe in them: %d bytes" % zipfile.Zi
   "$build/Zarn-$version-win64.zip"
 [ $tests -eq 1 ] || exit 0
 
-# Wine of our own: no Mono or Gecko to offer (their dialogs would wait for an answer), no menu
-# entries written into the host's desktop.
+# No Mono or Gecko to offer when a prefix is made (their dialogs would wait for an answer), and no
+# menu entries written into the host's desktop. The tests make their own prefixes in the build.
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe=d"
-export WINEPREFIX=$(pwd)/$build/wine-prefix
-[ -d "$WINEPREFIX" ] || { wineboot --init 2>/dev/null && wineserver -w; }
 
-echo "== Windows: the unit tests under wine"
+echo "== Windows: the unit tests under wine, and the program under wine on Xvfb (about two minutes)"
 (cd $build && ctest --output-on-failure -j "$jobs" -LE soak)
 
 echo "== Windows: the release files"
