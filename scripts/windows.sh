@@ -59,7 +59,8 @@ for file in "Zarn-$version-win64.exe" "Zarn-$version-win64.zip"; do
   echo "Built $build/$file: $(stat -c %s "$build/$file") bytes"
 done
 # The program as shipped: stripped, as in the zip and the installer.
-python3 -c 'import sys, zipfile; print("zarn.exe in them: %d bytes" % zipfile.ZipFile(sys.argv[1]).getinfo("zarn.exe").file_size)' \
+python3 -c 'import sys, zipfile
+print("zarn.exe in them: %d bytes" % zipfile.ZipFile(sys.argv[1]).getinfo("zarn.exe").file_size)' \
   "$build/Zarn-$version-win64.zip"
 [ $tests -eq 1 ] || exit 0
 

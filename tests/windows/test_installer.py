@@ -144,7 +144,9 @@ def main(build):
         check(os.path.isdir(folder), "no C:\\Program Files\\Zarn")
         check(sorted(os.listdir(folder)) == INSTALLED, f"installed: {sorted(os.listdir(folder))}")
         with open(os.path.join(folder, "zarn.exe"), "rb") as f:
-            check(pe.without_stamp(f.read()) == pe.without_stamp(shipped_exe), "the installed zarn.exe is not the zip's")
+            installed_exe = f.read()
+        check(pe.without_stamp(installed_exe) == pe.without_stamp(shipped_exe),
+              "the installed zarn.exe is not the zip's")
         check(not os.path.exists(prefix.unix(r"C:\Program Files (x86)\Zarn")), "installed as a 32-bit program")
 
         step("the Start-menu shortcut")
@@ -175,7 +177,7 @@ def main(build):
             check(icons, "the window has no icon")
             for (w, h), pixels in icons.items():
                 check(w == h and pixels == drawn_icon(build, w), f"the window's {w} x {h} icon is not the program's")
-            time.sleep(0.5)
+            time.sleep(0.5)  # ticking: the key ends a running program, not one still starting
             program.key("a")
             status = program.wait_exit(15)
             check(status == 0, f"after a key the program's status is {status}")
