@@ -219,6 +219,11 @@ class WithoutWindowManager(OnWineDisplay):
                 self.assert_closes_with(lambda q: q.key(key), key)
 
 
+    def test_the_session_ending_closes_it_with_status_0(self):
+        # wineboot --end-session asks every window WM_QUERYENDSESSION, then sends WM_ENDSESSION.
+        self.assert_closes_with(lambda p: self.display.run("wineboot", "--end-session", check=True), "end of session")
+
+
 class WithWindowManager(OnWineDisplay):
     WINDOW_MANAGER = True
 
