@@ -1,5 +1,9 @@
 #include "platform/FloatMath.h"
 
+#if defined(_WIN32)
+#include "platform/QuadTrig.h"
+#endif
+
 namespace zarn {
 
 void RaiseNonFinite(Extended value) {
@@ -9,7 +13,7 @@ void RaiseNonFinite(Extended value) {
 
 namespace {
 
-#if ZARN_X87_EXTENDED
+#if ZARN_X87_EXTENDED && !defined(_WIN32)
 Extended SinOf(Extended x) { return std::sin(x); }
 Extended CosOf(Extended x) { return std::cos(x); }
 #else
@@ -26,15 +30,22 @@ constexpr TDesktopValue kDesktopValues[] = {
 #include "platform/DesktopTrigCorrections.inc"
 };
 
-Extended Desktop(Extended x, bool cosine, long double quad) {
+Extended Desktop(Extended x, bool cosine, Extended rounded) {
   for (const TDesktopValue& d : kDesktopValues) {
     if (d.cosine == cosine && x == d.argument) return ExactExtended(d.value);
   }
-  return Extended(quad);
+  return rounded;
 }
 
-Extended SinOf(Extended x) { return Desktop(x, false, sinl(x.Value())); }
-Extended CosOf(Extended x) { return Desktop(x, true, cosl(x.Value())); }
+#if ZARN_X87_EXTENDED
+// Windows: mingw-w64's sinl and cosl are the FPU's fsin and fcos, whose results lie one place away
+// from the desktop's for 204 of the 749 angles the program uses. Quad values instead, as above.
+Extended SinOf(Extended x) { return Desktop(x, false, static_cast<long double>(QuadSin(x))); }
+Extended CosOf(Extended x) { return Desktop(x, true, static_cast<long double>(QuadCos(x))); }
+#else
+Extended SinOf(Extended x) { return Desktop(x, false, Extended(sinl(x.Value()))); }
+Extended CosOf(Extended x) { return Desktop(x, true, Extended(cosl(x.Value()))); }
+#endif
 #endif
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <algorithm>
 #include <functional>
+#include <numbers>
 #include <set>
 #include <vector>
 
@@ -22,7 +23,7 @@ struct Projected {
   bool nearSide;
 };
 Projected FirstFrame(const TCoastPoint& p) {
-  const double k = M_PI / 180, lon = 135 * k, lat = 37 * k;
+  const double k = std::numbers::pi / 180, lon = 135 * k, lat = 37 * k;
   const double e[3] = {-std::sin(lon), std::cos(lon), 0};
   const double n[3] = {-std::sin(lat) * std::cos(lon), -std::sin(lat) * std::sin(lon), std::cos(lat)};
   const double v[3] = {std::cos(lat) * std::cos(lon), std::cos(lat) * std::sin(lon), std::sin(lat)};

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <set>
 #include <vector>
 
@@ -29,8 +30,8 @@ TCoastPoint PointRule(Degrees p) {
 
 // The half-degree latitude and longitude (in (-180, 180]) that a point record comes from.
 Degrees GridPointOf(const TCoastPoint& p) {
-  const double lat = std::nearbyint(std::asin(p.Z / 10000.0) * 180 / M_PI * 2) / 2;
-  double lon = std::nearbyint(std::atan2(p.Y, p.X) * 180 / M_PI * 2) / 2;
+  const double lat = std::nearbyint(std::asin(p.Z / 10000.0) * 180 / std::numbers::pi * 2) / 2;
+  double lon = std::nearbyint(std::atan2(p.Y, p.X) * 180 / std::numbers::pi * 2) / 2;
   if (lon <= -180) lon += 360;
   return {lat, lon};
 }

@@ -1,0 +1,269 @@
+#include "platform/win32/Win32Backend.h"
+
+#include <mmsystem.h>
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "platform/win32/Win32Input.h"
+#include "platform/win32/Win32PaintSession.h"
+#include "platform/win32/Win32PictureMemory.h"
+
+#ifndef CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
+#define CREATE_WAITABLE_TIMER_HIGH_RESOLUTION 0x00000002
+#endif
+
+namespace zarn {
+namespace {
+
+constexpr wchar_t kClassName[] = L"ZarnWindow";
+// The program's icon in its resources (the window's title bar and task bar show it).
+constexpr WORD kIconResource = 1;
+
+// The one backend whose windows the window procedure serves.
+TWin32Backend* current = nullptr;
+
+std::string LastErrorText(const char* what) {
+  return std::string(what) + " (Windows error " + std::to_string(GetLastError()) + ")";
+}
+
+bool KeyHeld(int key) { return (GetKeyState(key) & 0x8000) != 0; }
+
+}  // namespace
+
+TWin32Backend::TWin32Backend(HINSTANCE instance) : instance_(instance) {
+  if (current) throw std::logic_error("only one Windows backend at a time");
+  QueryPerformanceFrequency(&frequency_);
+  WNDCLASSEXW windowClass{};
+  windowClass.cbSize = sizeof windowClass;
+  // The system counts double-clicks (CS_DBLCLKS); the client is painted only by the program
+  // (no background brush, no redraw of it all on a resize).
+  windowClass.style = CS_DBLCLKS;
+  windowClass.lpfnWndProc = WindowProc;
+  windowClass.hInstance = instance;
+  windowClass.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(kIconResource));
+  windowClass.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+  windowClass.lpszClassName = kClassName;
+  class_ = RegisterClassExW(&windowClass);
+  if (!class_) throw std::runtime_error(LastErrorText("cannot register the window class"));
+  // Ticks are 50 ms apart: the sleeps must end to the millisecond, not on the system's 15.6 ms
+  // clock tick. A high-resolution waitable timer does that for this program alone (Windows 10 1803
+  // and later); elsewhere the system's timer resolution is raised to 1 ms while the program runs.
+  timer_ = CreateWaitableTimerExW(nullptr, nullptr, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION, TIMER_ALL_ACCESS);
+  highResolutionTimer_ = timer_ != nullptr;
+  if (!highResolutionTimer_) periodSet_ = timeBeginPeriod(1) == TIMERR_NOERROR;
+  current = this;
+}
+
+TWin32Backend::~TWin32Backend() {
+  for (const auto& [id, hwnd] : windows_) ::DestroyWindow(hwnd);
+  windows_.clear();
+  if (timer_) CloseHandle(timer_);
+  if (periodSet_) timeEndPeriod(1);
+  UnregisterClassW(kClassName, instance_);
+  current = nullptr;
+}
+
+HWND TWin32Backend::Find(TWindowId window) const {
+  const auto it = windows_.find(window);
+  return it == windows_.end() ? nullptr : it->second;
+}
+
+TWindowId TWin32Backend::CreateWindow(const TWindowSettings& s, std::int32_t& clientWidth, std::int32_t& clientHeight) {
+  const TWindowId id = nextId_++;
+  // The outer rectangle is the form's; the frame takes what it takes from the client.
+  HWND hwnd = CreateWindowExW(0, kClassName, Utf16Of(s.caption).c_str(), WS_OVERLAPPEDWINDOW, s.left, s.top,
+                              std::max(s.width, 1), std::max(s.height, 1), nullptr, nullptr, instance_,
+                              reinterpret_cast<LPVOID>(static_cast<INT_PTR>(id)));
+  if (!hwnd) throw std::runtime_error(LastErrorText("cannot create the window"));
+  windows_[id] = hwnd;
+  RECT client{};
+  GetClientRect(hwnd, &client);
+  clientWidth = client.right - client.left;
+  clientHeight = client.bottom - client.top;
+  clientSizes_[id] = SIZE{clientWidth, clientHeight};
+  if (s.stayOnTop) SetStayOnTop(id, true);
+  return id;
+}
+
+void TWin32Backend::ShowWindow(TWindowId window) {
+  if (HWND hwnd = Find(window)) {
+    ::ShowWindow(hwnd, SW_SHOWNORMAL);
+    SetForegroundWindow(hwnd);
+  }
+}
+
+void TWin32Backend::HideWindow(TWindowId window) {
+  if (HWND hwnd = Find(window)) ::ShowWindow(hwnd, SW_HIDE);
+}
+
+void TWin32Backend::DestroyWindow(TWindowId window) {
+  HWND hwnd = Find(window);
+  windows_.erase(window);
+  clientSizes_.erase(window);
+  if (hwnd) ::DestroyWindow(hwnd);
+  // Events of a window that is gone have nobody to go to.
+  std::erase_if(queue_, [window](const TWindowEvent& e) { return e.window == window; });
+}
+
+void TWin32Backend::SetCaption(TWindowId window, const std::string& caption) {
+  if (HWND hwnd = Find(window)) SetWindowTextW(hwnd, Utf16Of(caption).c_str());
+}
+
+void TWin32Backend::SetStayOnTop(TWindowId window, bool onTop) {
+  if (HWND hwnd = Find(window)) {
+    SetWindowPos(hwnd, onTop ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  }
+}
+
+std::unique_ptr<TPaintSession> TWin32Backend::BeginPaint(TWindowId window, std::int32_t width, std::int32_t height,
+                                                         std::span<const TRect> rects) {
+  HWND hwnd = Find(window);
+  if (!hwnd) return nullptr;
+  auto session = std::make_unique<TWin32PaintSession>(hwnd, width, height, rects, scratch_);
+  if (!session->Valid()) return nullptr;
+  return session;
+}
+
+std::unique_ptr<TPictureMemory> TWin32Backend::CreatePictureMemory(TWindowId, std::int32_t width,
+                                                                   std::int32_t height) {
+  return TWin32PictureMemory::Create(width, height);
+}
+
+void TWin32Backend::FinishShowing() {
+  // GDI batches its calls: what was shown from a picture's memory has been read once they are out.
+  GdiFlush();
+}
+
+LRESULT CALLBACK TWin32Backend::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_NCCREATE) {
+    const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
+    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+  }
+  const auto id = static_cast<TWindowId>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  if (!current || id == 0) return DefWindowProcW(hwnd, message, wParam, lParam);
+  return current->Handle(hwnd, id, message, wParam, lParam);
+}
+
+LRESULT TWin32Backend::Handle(HWND hwnd, TWindowId id, UINT message, WPARAM wParam, LPARAM lParam) {
+  TWindowEvent event;
+  event.window = id;
+  switch (message) {
+    case WM_CLOSE:
+      // The close button, Alt+F4 through the system menu, or another program: the form decides.
+      event.kind = TWindowEvent::Kind::CloseRequested;
+      Queue(event);
+      return 0;
+    case WM_QUERYENDSESSION: return TRUE;
+    case WM_ENDSESSION:
+      if (wParam) {
+        event.kind = TWindowEvent::Kind::Quit;
+        event.window = 0;
+        Queue(event);
+      }
+      return 0;
+    case WM_PAINT: {
+      // The form repaints the whole client from its picture at the next round of the loop.
+      PAINTSTRUCT paint;
+      ::BeginPaint(hwnd, &paint);
+      ::EndPaint(hwnd, &paint);
+      event.kind = TWindowEvent::Kind::Exposed;
+      Queue(event);
+      return 0;
+    }
+    case WM_ERASEBKGND: return 1;  // the paint covers it all
+    case WM_SIZE: {
+      if (wParam == SIZE_MINIMIZED) return 0;
+      const SIZE size{LOWORD(lParam), HIWORD(lParam)};
+      SIZE& known = clientSizes_[id];
+      if (size.cx == known.cx && size.cy == known.cy) return 0;
+      known = size;
+      event.kind = TWindowEvent::Kind::Resized;
+      event.x = size.cx;
+      event.y = size.cy;
+      Queue(event);
+      return 0;
+    }
+    case WM_SYSKEYUP:
+    case WM_SYSCHAR:
+      // Left to the system, Alt and F10 would open the (absent) menu and swallow the next key.
+      return 0;
+    case WM_SYSCOMMAND:
+      if ((wParam & 0xFFF0) == SC_KEYMENU) return 0;
+      break;
+    default: break;
+  }
+  const TShiftState shift = ShiftStateOf(KeyHeld(VK_SHIFT), KeyHeld(VK_CONTROL), KeyHeld(VK_MENU));
+  if (InputEventOf(message, wParam, lParam, shift, id, event)) {
+    // The mouse stays the window's from a press to the release of every button, so that a release
+    // outside the window still reaches it.
+    if (event.kind == TWindowEvent::Kind::MouseDown) SetCapture(hwnd);
+    if (event.kind == TWindowEvent::Kind::MouseUp && (wParam & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON)) == 0 &&
+        GetCapture() == hwnd) {
+      ReleaseCapture();
+    }
+    Queue(event);
+    return 0;
+  }
+  // Key presses (WM_SYSKEYDOWN included: Alt combinations, F10) are the program's alone.
+  if (message == WM_KEYDOWN || message == WM_SYSKEYDOWN) return 0;
+  return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+bool TWin32Backend::PollEvent(TWindowEvent& event) {
+  MSG msg;
+  // Messages are dispatched until one of them has made an event. No TranslateMessage: the program
+  // takes no typed characters.
+  while (queue_.empty() && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (msg.message == WM_QUIT) {
+      TWindowEvent quit;
+      quit.kind = TWindowEvent::Kind::Quit;
+      Queue(quit);
+      break;
+    }
+    DispatchMessageW(&msg);
+  }
+  if (queue_.empty()) return false;
+  event = queue_.front();
+  queue_.pop_front();
+  return true;
+}
+
+bool TWin32Backend::WaitEvent(std::int64_t deadlineMs, TWindowEvent& event) {
+  for (;;) {
+    if (PollEvent(event)) return true;
+    DWORD timeout = INFINITE;
+    DWORD count = 0;
+    if (deadlineMs != kForever) {
+      const std::int64_t left = deadlineMs * 10000 - Now100ns();
+      if (left <= 0) return false;
+      if (timer_) {
+        LARGE_INTEGER due;
+        due.QuadPart = -left;  // relative, in 100 ns units
+        if (SetWaitableTimer(timer_, &due, 0, nullptr, nullptr, FALSE)) count = 1;
+      }
+      if (count == 0) timeout = static_cast<DWORD>(std::min<std::int64_t>((left + 9999) / 10000, 0x7FFFFFFF));
+    }
+    const DWORD woken = MsgWaitForMultipleObjectsEx(count, &timer_, timeout, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    if (woken == WAIT_FAILED) throw std::runtime_error(LastErrorText("cannot wait for window messages"));
+    // Messages or the time (checked at the top): round again.
+  }
+}
+
+std::int64_t TWin32Backend::Now100ns() const {
+  LARGE_INTEGER counter;
+  QueryPerformanceCounter(&counter);
+  const std::int64_t f = frequency_.QuadPart, c = counter.QuadPart;
+  return c / f * 10000000 + c % f * 10000000 / f;
+}
+
+std::int64_t TWin32Backend::NowMs() { return Now100ns() / 10000; }
+
+void TWin32Backend::ShowErrorBox(const std::string& title, const std::string& message) {
+  // Owned by the program's window, so that it stays above it and the window takes no input
+  // until it is dismissed.
+  HWND owner = windows_.empty() ? nullptr : windows_.begin()->second;
+  MessageBoxW(owner, Utf16Of(message).c_str(), Utf16Of(title).c_str(), MB_OK | MB_ICONERROR);
+}
+
+}  // namespace zarn

@@ -1,0 +1,13 @@
+// The Win32 API as the program includes it: without the rarely used parts, without min and max
+// macros, and without the CreateWindow macro (the backend has a method of that name).
+#pragma once
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#undef CreateWindow

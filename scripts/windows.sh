@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# Builds Zarn for 64-bit Windows on Debian: installs what is missing (mingw-w64, nsis, wine, ...),
+# cross-builds into build-windows/ with cmake/toolchains/mingw-w64-x86_64.cmake, and makes the
+# release files with CPack:
+#
+#   build-windows/Zarn-<version>-win64.exe   the installer
+#   build-windows/Zarn-<version>-win64.zip   the portable zip
+#
+# With --tests it also builds the unit tests and runs them under wine with ctest (the soak aside),
+# with the program under wine on Xvfb (tests/windows/test_wine_window.py), then checks the release
+# files (tests/windows/test_release_files.py) and tries the installer in a fresh wine prefix on Xvfb
+# (tests/windows/test_installer.py). Wine runs in prefixes inside build-windows/, never ~/.wine.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+tests=0
+case "${1:-}" in
+  "") ;;
+  --tests) tests=1 ;;
+  *) echo "usage: scripts/windows.sh [--tests]" >&2; exit 2 ;;
+esac
+
+# The cross compiler and the installer compiler; the host's compiler and libraries for the tool that
+# draws the icon; wine, a virtual X server and its tools for the tests.
+packages=(
+  cmake ninja-build python3
+  g++-mingw-w64-x86-64-posix nsis googletest
+  g++ libpng-dev libgif-dev
+  wine64 wine xvfb xdotool x11-utils x11-apps wmctrl openbox imagemagick
+)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  export DEBIAN_FRONTEND=noninteractive
+  $sudo apt-get update -qq
+  $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+build=build-windows
+jobs=$(nproc)
+# Also for the host build of the icon tool and the frame exporter, a step of the cross build.
+export CMAKE_BUILD_PARALLEL_LEVEL=$jobs
+cmake -S . -B $build -G Ninja --toolchain cmake/toolchains/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release \
+  -DZARN_WERROR=ON "-DZARN_NATIVE_FRAMES=$(pwd)/$build/native/tools/zarn-frames" >/dev/null
+if [ $tests -eq 1 ]; then
+  cmake --build $build -j "$jobs"
+else
+  cmake --build $build -j "$jobs" --target zarn
+fi
+(cd $build && cpack >/dev/null)
+
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' $build/CMakeCache.txt)
+for file in "Zarn-$version-win64.exe" "Zarn-$version-win64.zip"; do
+  echo "Built $build/$file: $(stat -c %s "$build/$file") bytes"
+done
+# The program as shipped: stripped, as in the zip and the installer.
+python3 -c 'import sys, zipfile
+print("zarn.exe in them: %d bytes" % zipfile.ZipFile(sys.argv[1]).getinfo("zarn.exe").file_size)' \
+  "$build/Zarn-$version-win64.zip"
+[ $tests -eq 1 ] || exit 0
+
+# No Mono or Gecko to offer when a prefix is made (their dialogs would wait for an answer), and no
+# menu entries written into the host's desktop. The tests make their own prefixes in the build.
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe=d"
+
+echo "== Windows: the unit tests under wine, and the program under wine on Xvfb (about two minutes)"
+(cd $build && ctest --output-on-failure -j "$jobs" -LE soak)
+
+echo "== Windows: the release files"
+python3 tests/windows/test_release_files.py $build
+
+echo "== Windows: the installer in a fresh wine prefix (about a minute)"
+python3 tests/windows/test_installer.py $build
