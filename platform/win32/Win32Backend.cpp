@@ -36,9 +36,10 @@ TWin32Backend::TWin32Backend(HINSTANCE instance) : instance_(instance) {
   QueryPerformanceFrequency(&frequency_);
   WNDCLASSEXW windowClass{};
   windowClass.cbSize = sizeof windowClass;
-  // The system counts double-clicks (CS_DBLCLKS); the client is painted only by the program
-  // (no background brush, no redraw of it all on a resize).
-  windowClass.style = CS_DBLCLKS;
+  // The system counts double-clicks (CS_DBLCLKS). The window keeps a DC of its own (CS_OWNDC), so
+  // that painting 20 times a second takes none from the system's cache. The client is painted only
+  // by the program (no background brush, no redraw of it all on a resize).
+  windowClass.style = CS_DBLCLKS | CS_OWNDC;
   windowClass.lpfnWndProc = WindowProc;
   windowClass.hInstance = instance;
   windowClass.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(kIconResource));

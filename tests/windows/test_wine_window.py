@@ -46,8 +46,8 @@ class WineDisplay(Display):
         return self.launch("wine", os.path.abspath(ZARN))
 
     def close(self):
-        subprocess.run(["wineserver", "-k"], env=self.env, capture_output=True, timeout=30)
-        subprocess.run(["wineserver", "-w"], env=self.env, capture_output=True, timeout=30)
+        subprocess.run(["wineserver", "-k"], env=self.env, stderr=subprocess.DEVNULL, timeout=30)
+        subprocess.run(["wineserver", "-w"], env=self.env, timeout=30)
         super().close()
 
 
@@ -109,14 +109,16 @@ _prefix = None
 
 
 def prefix():
-    """The wine prefix: WINEPREFIX's, or a new one for this run."""
+    """The wine prefix: WINEPREFIX's (made if it is not there yet), or a new one for this run."""
     global _prefix
     if _prefix is None:
-        _prefix = os.environ.get("WINEPREFIX")
-        if not _prefix:
-            _prefix = tempfile.mkdtemp(prefix="zarn-wine-")
+        _prefix = os.environ.get("WINEPREFIX") or tempfile.mkdtemp(prefix="zarn-wine-")
+        if not os.path.exists(os.path.join(_prefix, "system.reg")):
+            os.makedirs(_prefix, exist_ok=True)
+            # Not captured: the server and services it starts would hold the pipes open.
             subprocess.run(["wineboot", "--init"], env=dict(os.environ, WINEPREFIX=_prefix, **wine_env()),
-                           capture_output=True, timeout=300, check=True)
+                           stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                           timeout=300, check=True)
             subprocess.run(["wineserver", "-w"], env=dict(os.environ, WINEPREFIX=_prefix), timeout=60)
     return _prefix
 
