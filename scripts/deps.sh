@@ -44,8 +44,11 @@ packages_of() {
     fuzz) echo "${build[@]}" clang libclang-rt-14-dev ;;
     web) echo cmake ninja-build emscripten binaryen nodejs googletest ;;
     browser) packages_of unit; echo nodejs npm chromium ;;
-    windows) echo cmake ninja-build googletest g++-mingw-w64-x86-64-win32 wine64 wine nsis xvfb xdotool x11-utils \
-                  imagemagick wmctrl openbox ;;
+    # The cross compiler (its POSIX-thread flavour: GoogleTest needs std::mutex) and the installer's;
+    # the host's compiler and libraries for the tools that draw the icon and the frames the tests
+    # compare; wine, a virtual X server and its tools for the tests.
+    windows) echo "${build[@]}" python3 googletest g++-mingw-w64-x86-64-posix nsis wine64 wine \
+                  xvfb xdotool x11-utils x11-apps wmctrl openbox imagemagick ;;
     test) for p in format unit e2e package sanitize clang fuzz web browser windows; do packages_of "$p"; done ;;
     *) echo "scripts/deps.sh: unknown purpose '$1'" >&2; usage ;;
   esac

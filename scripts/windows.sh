@@ -20,26 +20,7 @@ case "${1:-}" in
   *) echo "usage: scripts/windows.sh [--tests]" >&2; exit 2 ;;
 esac
 
-# The cross compiler and the installer compiler; the host's compiler and libraries for the tool that
-# draws the icon; wine, a virtual X server and its tools for the tests.
-packages=(
-  cmake ninja-build python3
-  g++-mingw-w64-x86-64-posix nsis googletest
-  g++ libpng-dev libgif-dev
-  wine64 wine xvfb xdotool x11-utils x11-apps wmctrl openbox imagemagick
-)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "Installing: ${missing[*]}"
-  sudo=""
-  [ "$(id -u)" -ne 0 ] && sudo="sudo"
-  export DEBIAN_FRONTEND=noninteractive
-  $sudo apt-get update -qq
-  $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-fi
+scripts/deps.sh windows
 
 build=build-windows
 jobs=$(nproc)
