@@ -9,10 +9,10 @@
 namespace zarn {
 
 struct TCommandLineAnswer {
-  bool run = true;      // no argument: open the window
-  int status = 0;       // otherwise the exit status
-  std::string out;      // printed on standard output
-  std::string err;      // printed on standard error
+  bool run = true;  // no argument: open the window
+  int status = 0;   // otherwise the exit status
+  std::string out;  // printed on standard output
+  std::string err;  // printed on standard error
 };
 
 TCommandLineAnswer AnswerCommandLine(const std::vector<std::string>& args, const std::string& version);

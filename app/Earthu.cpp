@@ -17,7 +17,8 @@ TForm1::TForm1(TComponent* owner) : TForm(owner) {
   published.fields["Timer1"] = [this](TComponent* c) { Timer1 = dynamic_cast<TTimer*>(c); };
   published.methods["Timer1Timer"] = TNotifyEvent([this](TObject* s) { Timer1Timer(s); });
   published.methods["FormCreate"] = TNotifyEvent([this](TObject* s) { FormCreate(s); });
-  published.methods["FormKeyDown"] = TKeyEvent([this](TObject* s, std::uint16_t& k, TShiftState sh) { FormKeyDown(s, k, sh); });
+  published.methods["FormKeyDown"] =
+      TKeyEvent([this](TObject* s, std::uint16_t& k, TShiftState sh) { FormKeyDown(s, k, sh); });
   published.methods["DruxImage1Click"] = TNotifyEvent([this](TObject* s) { DruxImage1Click(s); });
   Load(Form1Description, published);
 }

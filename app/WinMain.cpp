@@ -31,8 +31,8 @@ bool Say(DWORD which, const std::string& text) {
   if (text.empty() || WriteToHandle(GetStdHandle(which), text)) return true;
   static const bool attached = AttachConsole(ATTACH_PARENT_PROCESS) != 0;
   if (!attached) return false;
-  HANDLE console = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                               nullptr, OPEN_EXISTING, 0, nullptr);
+  HANDLE console = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                               OPEN_EXISTING, 0, nullptr);
   const bool written = WriteToHandle(console, text);
   if (console != INVALID_HANDLE_VALUE) CloseHandle(console);
   return written;

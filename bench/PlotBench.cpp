@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "app/Earthu.h"
+#include "app/StartUp.h"
 #include "earth/CoastLine.h"
 #include "earth/DrawEarth.h"
 #include "platform/Application.h"
 #include "platform/headless/BitmapPaintSession.h"
 #include "platform/headless/HeadlessBackend.h"
-#include "app/StartUp.h"
 #include "plot/TDruxImage.h"
 
 namespace zarn {
@@ -102,8 +102,8 @@ void BM_FrameAgainstClear(benchmark::State& state) {
     image.SetUpVector(0, 0, v.UpZ);
     DrawEarth(v.X, v.Y, v.Z);
   }
-  const double frameUs = std::chrono::duration<double, std::micro>(Clock::now() - f0).count() /
-                         static_cast<double>(state.iterations());
+  const double frameUs =
+      std::chrono::duration<double, std::micro>(Clock::now() - f0).count() / static_cast<double>(state.iterations());
   // The two yardsticks in alternating blocks, after a warm-up of each, so that both meet the same
   // state of the caches and the machine.
   std::vector<TColor> pixels(static_cast<std::size_t>(image.Picture()->Width()) * image.Picture()->Height());

@@ -96,8 +96,10 @@ void TApplication::Dispatch(const TWindowEvent& event) {
   backend_.FinishShowing();
   // A request to quit closes the main form, as its close button would.
   if (event.kind == TWindowEvent::Kind::Quit) {
-    if (mainForm_) Guarded([&] { mainForm_->Close(); });
-    else Terminate();
+    if (mainForm_)
+      Guarded([&] { mainForm_->Close(); });
+    else
+      Terminate();
     return;
   }
   for (TComponent* component : Components()) {

@@ -31,10 +31,10 @@ struct TWindowEvent {
 };
 
 struct TWindowSettings {
-  std::int32_t left = 0, top = 0;     // outer top-left corner
-  std::int32_t width = 0, height = 0; // outer size
+  std::int32_t left = 0, top = 0;                              // outer top-left corner
+  std::int32_t width = 0, height = 0;                          // outer size
   std::int32_t designClientWidth = 0, designClientHeight = 0;  // client size when there is no frame
-  std::string caption;                // UTF-8
+  std::string caption;                                         // UTF-8
   bool stayOnTop = false;
 };
 

@@ -37,9 +37,7 @@ class TBitmap {
   std::span<const TColor> Pixels() const { return {pixels_, static_cast<std::size_t>(width_) * height_}; }
   // The colour at (x, y).
   TColor Pixel(std::int32_t x, std::int32_t y) const { return ColorOf(Row(y)[x]); }
-  bool Contains(std::int64_t x, std::int64_t y) const {
-    return x >= 0 && y >= 0 && x < width_ && y < height_;
-  }
+  bool Contains(std::int64_t x, std::int64_t y) const { return x >= 0 && y >= 0 && x < width_ && y < height_; }
 
   // Takes its pixels into memory that a window system handed out, for a picture of this size; each
   // keeps its colour. Row pointers taken before are no longer valid.

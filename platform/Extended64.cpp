@@ -19,7 +19,7 @@ constexpr int kQuadMaxBiased = 32767;
 
 struct TParts {
   bool negative = false;
-  U128 m = 0;   // value = ±m · 2^exp
+  U128 m = 0;  // value = ±m · 2^exp
   int exp = 0;
 };
 
@@ -74,10 +74,9 @@ TQuad Compose(bool negative, U128 m, int exp) {
   } else {
     fraction = (m << (kQuadFraction - top)) & ((static_cast<U128>(1) << kQuadFraction) - 1);
   }
-  const std::uint64_t word[2] = {static_cast<std::uint64_t>(fraction),
-                                 (static_cast<std::uint64_t>(negative) << 63) |
-                                     (static_cast<std::uint64_t>(biased) << 48) |
-                                     static_cast<std::uint64_t>(fraction >> 64)};
+  const std::uint64_t word[2] = {static_cast<std::uint64_t>(fraction), (static_cast<std::uint64_t>(negative) << 63) |
+                                                                           (static_cast<std::uint64_t>(biased) << 48) |
+                                                                           static_cast<std::uint64_t>(fraction >> 64)};
   TQuad v;
   std::memcpy(&v, word, sizeof word);
   return v;

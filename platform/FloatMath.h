@@ -47,7 +47,8 @@ inline constexpr Extended kTwoPi = ExactExtended(0xc.90fdaa22168c235p-1L);
 // Rounds an extended intermediate to double; raises when the result is not finite.
 inline double ToDouble(Extended value) {
   const double d = static_cast<double>(value);
-  if (!std::isfinite(d)) [[unlikely]] RaiseNonFinite(value);
+  if (!std::isfinite(d)) [[unlikely]]
+    RaiseNonFinite(value);
   return d;
 }
 
@@ -62,7 +63,8 @@ inline Extended Divide(Extended a, Extended b) {
 
 // Square root in extended precision; a negative or NaN argument is an invalid operation.
 inline Extended Sqrt(Extended a) {
-  if (!(a >= 0)) [[unlikely]] throw EInvalidOp();
+  if (!(a >= 0)) [[unlikely]]
+    throw EInvalidOp();
   return RoundedSqrt(a);
 }
 
@@ -123,13 +125,15 @@ inline bool ProductAsExtended(double a, double b, double& product) {
 // 32-bit integer addition that raises instead of wrapping.
 inline std::int32_t CheckedAdd(std::int32_t a, std::int32_t b) {
   std::int32_t r;
-  if (__builtin_add_overflow(a, b, &r)) [[unlikely]] throw EIntOverflow();
+  if (__builtin_add_overflow(a, b, &r)) [[unlikely]]
+    throw EIntOverflow();
   return r;
 }
 
 inline std::int32_t CheckedSub(std::int32_t a, std::int32_t b) {
   std::int32_t r;
-  if (__builtin_sub_overflow(a, b, &r)) [[unlikely]] throw EIntOverflow();
+  if (__builtin_sub_overflow(a, b, &r)) [[unlikely]]
+    throw EIntOverflow();
   return r;
 }
 

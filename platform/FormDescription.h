@@ -42,8 +42,8 @@ struct TFormDescription {
   std::string Name;
   std::string ClassName;
   std::int32_t Left = 0, Top = 0, Width = 0, Height = 0;  // outer frame
-  std::int32_t ClientWidth = 0, ClientHeight = 0;        // the client area it was laid out with
-  std::string Caption;                                  // UTF-8
+  std::int32_t ClientWidth = 0, ClientHeight = 0;         // the client area it was laid out with
+  std::string Caption;                                    // UTF-8
   TColor Color = clBtnFace;
   TFontDescription Font;
   // True: OnCreate runs as the last step of the form's construction, inside Load. False: it runs

@@ -42,7 +42,8 @@ void TImage::CanvasChanged(std::span<const TRect> areas) {
   const std::int32_t right = left + std::min(Width(), picture_->Width());
   const std::int32_t bottom = top + std::min(Height(), picture_->Height());
   for (const TRect& a : areas) {
-    form->InvalidateRect({a.Left + left, a.Top + top, std::min(a.Right + left, right), std::min(a.Bottom + top, bottom)});
+    form->InvalidateRect(
+        {a.Left + left, a.Top + top, std::min(a.Right + left, right), std::min(a.Bottom + top, bottom)});
   }
 }
 

@@ -19,7 +19,8 @@ class TImage : public TControl, private TCanvasObserver {
 
   // The picture's canvas; creates the picture on first use.
   TCanvas& Canvas() {
-    if (!canvas_) [[unlikely]] CreatePicture();
+    if (!canvas_) [[unlikely]]
+      CreatePicture();
     return *canvas_;
   }
   // The picture, or null while none has been created.

@@ -139,8 +139,8 @@ void DrawLineAnywhere(TBitmap& bitmap, std::int32_t x0, std::int32_t y0, std::in
   const i64 a = reach.before, b = reach.after;
   const i64 xlo = -b, xhi = W - 1 + a, ylo = -b, yhi = H - 1 + a;
   i64 first = 0, last = lastStep;
-  const bool endsInside = x0 >= xlo && x0 <= xhi && x1 >= xlo && x1 <= xhi && y0 >= ylo && y0 <= yhi &&
-                          y1 >= ylo && y1 <= yhi;
+  const bool endsInside =
+      x0 >= xlo && x0 <= xhi && x1 >= xlo && x1 <= xhi && y0 >= ylo && y0 <= yhi && y1 >= ylo && y1 <= yhi;
   if (!endsInside) {
     const bool ok = xMajor ? ClipSteps(l, lastStep, xlo, xhi, ylo, yhi, first, last)
                            : ClipSteps(l, lastStep, ylo, yhi, xlo, xhi, first, last);
@@ -157,8 +157,10 @@ void DrawLineAnywhere(TBitmap& bitmap, std::int32_t x0, std::int32_t y0, std::in
         for (i64 xx = left; xx <= right; ++xx) row[xx] = c;
       }
     };
-    if (xMajor) Walk(l, first, last, [&](i64 m, i64 n, i64) { stamp(m, n); });
-    else Walk(l, first, last, [&](i64 m, i64 n, i64) { stamp(n, m); });
+    if (xMajor)
+      Walk(l, first, last, [&](i64 m, i64 n, i64) { stamp(m, n); });
+    else
+      Walk(l, first, last, [&](i64 m, i64 n, i64) { stamp(n, m); });
     return;
   }
 
@@ -171,8 +173,10 @@ void DrawLineAnywhere(TBitmap& bitmap, std::int32_t x0, std::int32_t y0, std::in
   const bool fill = style.FillGaps;
   WalkPixels(bitmap, l, xMajor, first, last, [&](TColor* p, i64 i) {
     const bool on = ((startPhase + static_cast<std::uint32_t>(i)) & 1u) == 0;
-    if (on) *p = c;
-    else if (fill) *p = gap;
+    if (on)
+      *p = c;
+    else if (fill)
+      *p = gap;
   });
 }
 

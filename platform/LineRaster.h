@@ -53,8 +53,7 @@ inline void DrawLine(TBitmap& bitmap, std::int32_t x0, std::int32_t y0, std::int
   const bool usual = wide ? style.Width == 2 : style.Style == TPenStyle::psSolid || style.Style == TPenStyle::psDot;
   // The 2-pixel pen covers its centre and the pixels right of and below it.
   const std::int32_t right = bitmap.Width() - (wide ? 1 : 0), bottom = bitmap.Height() - (wide ? 1 : 0);
-  if (!usual || x0 < 0 || y0 < 0 || x1 < 0 || y1 < 0 || x0 >= right || x1 >= right || y0 >= bottom ||
-      y1 >= bottom) {
+  if (!usual || x0 < 0 || y0 < 0 || x1 < 0 || y1 < 0 || x0 >= right || x1 >= right || y0 >= bottom || y1 >= bottom) {
     DrawLineAnywhere(bitmap, x0, y0, x1, y1, style, phase);
     return;
   }

@@ -30,8 +30,7 @@ void TPaintSession::Fill(const TRect& rect, TColor color) {
   }
 }
 
-void TPaintSession::Copy(const TRect& rect, const TBitmap& picture, std::int32_t pictureLeft,
-                         std::int32_t pictureTop) {
+void TPaintSession::Copy(const TRect& rect, const TBitmap& picture, std::int32_t pictureLeft, std::int32_t pictureTop) {
   // The picture's extent in client coordinates, in 64 bits: its position may be anywhere.
   const std::int64_t left = std::max<std::int64_t>(rect.Left, pictureLeft);
   const std::int64_t top = std::max<std::int64_t>(rect.Top, pictureTop);

@@ -26,8 +26,10 @@ struct TSeries {
     for (int n = 0; n < 2 * kTerms; ++n) {
       if (n > 0) f /= n;
       const __float128 term = (n / 2) % 2 == 0 ? f : -f;
-      if (n % 2 == 0) cos[n / 2] = term;
-      else sin[n / 2] = term;
+      if (n % 2 == 0)
+        cos[n / 2] = term;
+      else
+        sin[n / 2] = term;
     }
   }
 };

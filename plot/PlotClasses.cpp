@@ -17,7 +17,7 @@ constexpr struct {
   const char* name;
   TControl* (*create)(TComponent*);
 } kPlotClasses[] = {
-    {"TImageO", Create<TImageO>},   {"TImageI", Create<TImageI>},     {"TImageII", Create<TImageII>},
+    {"TImageO", Create<TImageO>},     {"TImageI", Create<TImageI>},       {"TImageII", Create<TImageII>},
     {"TImageIII", Create<TImageIII>}, {"TDruxImage", Create<TDruxImage>},
 };
 

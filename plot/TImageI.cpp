@@ -33,7 +33,8 @@ namespace {
 // of that value, so wherever it is not within 1e-6 of a half-integer it rounds to the same integer;
 // only the rest (ties, far points, NaN) takes the extended path.
 // Out of line, so that the quick path holds nothing on the x87 stack.
-[[gnu::noinline]] std::int32_t PixelCoordinateExtended(std::int32_t origin, int sign, std::uint16_t dots, double value) {
+[[gnu::noinline]] std::int32_t PixelCoordinateExtended(std::int32_t origin, int sign, std::uint16_t dots,
+                                                       double value) {
   const Extended exact = static_cast<Extended>(dots) * value;
   return ToPixel(ToDouble(sign > 0 ? origin + exact : origin - exact));
 }

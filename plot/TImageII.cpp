@@ -40,8 +40,8 @@ double Unchecked(Extended v) { return static_cast<double>(v); }
   RotateAndShift(sx, sy, c, s, ox, oy, Unchecked, tx, ty);
 }
 
-[[gnu::noinline]] void TransformChecked(double x, double y, double scaleX, double scaleY, double c, double s,
-                                        double ox, double oy, double& tx, double& ty) {
+[[gnu::noinline]] void TransformChecked(double x, double y, double scaleX, double scaleY, double c, double s, double ox,
+                                        double oy, double& tx, double& ty) {
   const double csx = ToDouble(static_cast<Extended>(x) * scaleX);
   const double csy = ToDouble(static_cast<Extended>(y) * scaleY);
   RotateAndShift(csx, csy, c, s, ox, oy, ToDouble, tx, ty);

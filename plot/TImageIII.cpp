@@ -55,8 +55,8 @@ void TImageIII::InitView() {
 
 void TImageIII::SetDirection(double x, double y, double z) {
   Atomically([&] {
-    const double len = ToDouble(Sqrt(static_cast<Extended>(x) * x + static_cast<Extended>(y) * y +
-                                      static_cast<Extended>(z) * z));
+    const double len =
+        ToDouble(Sqrt(static_cast<Extended>(x) * x + static_cast<Extended>(y) * y + static_cast<Extended>(z) * z));
     const T3D direction{ToDouble(Divide(x, len)), ToDouble(Divide(y, len)), ToDouble(Divide(z, len))};
     FDirection = direction;
     BuildMatrix();
@@ -138,7 +138,8 @@ void TImageIII::Project(double x, double y, double z, double& u, double& v) cons
   const double dx = x - FCenter.X, dy = y - FCenter.Y, dz = z - FCenter.Z;
   u = FProjection[0][0] * dx + FProjection[1][0] * dy + FProjection[2][0] * dz;
   v = FProjection[0][1] * dx + FProjection[1][1] * dy + FProjection[2][1] * dz;
-  if (!std::isfinite(u) || !std::isfinite(v)) [[unlikely]] ProjectExtended(x, y, z, u, v);
+  if (!std::isfinite(u) || !std::isfinite(v)) [[unlikely]]
+    ProjectExtended(x, y, z, u, v);
 }
 
 void TImageIII::ProjectExtended(double x, double y, double z, double& u, double& v) const {

@@ -58,9 +58,10 @@ int main(int argc, char** argv) {
   for (double g : gaps) square += (g - mean) * (g - mean);
   const auto [low, high] = std::minmax_element(gaps.begin(), gaps.end());
   std::printf("timer: %s\n", backend.HighResolutionTimer() ? "high-resolution waitable timer"
-                                                             : "timeBeginPeriod(1) and message-wait timeouts");
-  std::printf("%zu tick intervals: mean %.3f ms, standard deviation %.3f ms, min %.3f ms, max %.3f ms\n",
-              gaps.size(), mean, std::sqrt(square / static_cast<double>(gaps.size())), *low, *high);
-  std::printf("process CPU: %.1f us per tick (loop alone, nothing drawn)\n", cpu * 1e6 / static_cast<double>(gaps.size()));
+                                                           : "timeBeginPeriod(1) and message-wait timeouts");
+  std::printf("%zu tick intervals: mean %.3f ms, standard deviation %.3f ms, min %.3f ms, max %.3f ms\n", gaps.size(),
+              mean, std::sqrt(square / static_cast<double>(gaps.size())), *low, *high);
+  std::printf("process CPU: %.1f us per tick (loop alone, nothing drawn)\n",
+              cpu * 1e6 / static_cast<double>(gaps.size()));
   return 0;
 }

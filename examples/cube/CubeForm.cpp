@@ -13,7 +13,8 @@ const zarn::TFormDescription kCubeDescription = {
     .ClientWidth = 240,  // no frame: the headless window system draws none
     .ClientHeight = 240,
     .Caption = "Cube",
-    .Controls = {{.Name = "Plot", .ClassName = "TDruxImage", .Width = 240, .Height = 240, .Align = zarn::TAlign::alClient}},
+    .Controls =
+        {{.Name = "Plot", .ClassName = "TDruxImage", .Width = 240, .Height = 240, .Align = zarn::TAlign::alClient}},
 };
 
 struct TVertex {

@@ -18,18 +18,21 @@ class THeadlessBackend : public TBackend {
     TWindowSettings settings;
     bool visible = false;
     bool destroyed = false;
-    std::optional<TBitmap> shown;     // the client area, as painted so far
-    int presents = 0;                 // paint sessions ended
+    std::optional<TBitmap> shown;      // the client area, as painted so far
+    int presents = 0;                  // paint sessions ended
     std::vector<TRect> lastPresented;  // the rectangles the last session presented
     std::int64_t presentedPixels = 0;  // over all sessions
     std::int64_t directPixels = 0;     // of those, shown straight from picture memory handed out
   };
 
-  TWindowId CreateWindow(const TWindowSettings& settings, std::int32_t& clientWidth, std::int32_t& clientHeight) override;
+  TWindowId CreateWindow(const TWindowSettings& settings, std::int32_t& clientWidth,
+                         std::int32_t& clientHeight) override;
   void ShowWindow(TWindowId window) override { windows_.at(window - 1).visible = true; }
   void HideWindow(TWindowId window) override { windows_.at(window - 1).visible = false; }
   void DestroyWindow(TWindowId window) override;
-  void SetCaption(TWindowId window, const std::string& caption) override { windows_.at(window - 1).settings.caption = caption; }
+  void SetCaption(TWindowId window, const std::string& caption) override {
+    windows_.at(window - 1).settings.caption = caption;
+  }
   void SetStayOnTop(TWindowId window, bool onTop) override { windows_.at(window - 1).settings.stayOnTop = onTop; }
   // Paints straight into the window's client area; refused while RefusePaints asks for it.
   std::unique_ptr<TPaintSession> BeginPaint(TWindowId window, std::int32_t width, std::int32_t height,
@@ -82,7 +85,9 @@ class THeadlessBackend : public TBackend {
   std::int64_t now_ = 0;
   int refusals_ = 0, refused_ = 0;
   bool handOut_ = false;
-  struct { int left = 0, right = 0, top = 0, bottom = 0; } frame_;
+  struct {
+    int left = 0, right = 0, top = 0, bottom = 0;
+  } frame_;
 };
 
 }  // namespace zarn

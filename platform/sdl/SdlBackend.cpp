@@ -2,14 +2,14 @@
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_syswm.h>
-#include <X11/Xlib.h>
 #include <X11/XKBlib.h>
+#include <X11/Xlib.h>
 #include <X11/Xproto.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <unistd.h>
-#include <poll.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -214,7 +214,8 @@ void TSdlBackend::AttachX(SDL_Window* w, TWindowId id) {
 bool TSdlBackend::FitToFrame(SDL_Window* w, const TWindowSettings& s) {
   // The outer size is the description's; the client is what the window manager's frame leaves.
   int top = 0, left = 0, bottom = 0, right = 0;
-  if (SDL_GetWindowBordersSize(w, &top, &left, &bottom, &right) != 0 || (!top && !left && !bottom && !right)) return false;
+  if (SDL_GetWindowBordersSize(w, &top, &left, &bottom, &right) != 0 || (!top && !left && !bottom && !right))
+    return false;
   const int width = std::max(s.width - left - right, 1), height = std::max(s.height - top - bottom, 1);
   int current = 0, currentHeight = 0;
   SDL_GetWindowSize(w, &current, &currentHeight);
@@ -266,8 +267,8 @@ bool TSdlBackend::WindowManagerRunning(SDL_Window* w) const {
   int format = 0;
   unsigned long items = 0, after = 0;
   unsigned char* data = nullptr;
-  const int status = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, AnyPropertyType,
-                                        &type, &format, &items, &after, &data);
+  const int status = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, AnyPropertyType, &type,
+                                        &format, &items, &after, &data);
   if (data) XFree(data);
   return status == Success && items > 0;
 }
@@ -329,12 +330,8 @@ bool TSdlBackend::Translate(const SDL_Event& in, TWindowEvent& out) {
           out.y = in.window.data2;
           return true;
         case SDL_WINDOWEVENT_EXPOSED:
-        case SDL_WINDOWEVENT_RESTORED:
-          out.kind = Kind::Exposed;
-          return true;
-        case SDL_WINDOWEVENT_CLOSE:
-          out.kind = Kind::CloseRequested;
-          return true;
+        case SDL_WINDOWEVENT_RESTORED: out.kind = Kind::Exposed; return true;
+        case SDL_WINDOWEVENT_CLOSE: out.kind = Kind::CloseRequested; return true;
         default: return false;
       }
     default: return false;

@@ -37,7 +37,8 @@ class TSdlBackend : public TBackend {
   TSdlBackend(const TSdlBackend&) = delete;
   TSdlBackend& operator=(const TSdlBackend&) = delete;
 
-  TWindowId CreateWindow(const TWindowSettings& settings, std::int32_t& clientWidth, std::int32_t& clientHeight) override;
+  TWindowId CreateWindow(const TWindowSettings& settings, std::int32_t& clientWidth,
+                         std::int32_t& clientHeight) override;
   void ShowWindow(TWindowId window) override;
   void HideWindow(TWindowId window) override;
   void DestroyWindow(TWindowId window) override;

@@ -52,7 +52,7 @@ EM_BOOL OnMouse(int type, const EmscriptenMouseEvent* e, void* user) {
     default: return EM_FALSE;
   }
   static_cast<TWebBackend*>(user)->MouseButton(type == EMSCRIPTEN_EVENT_MOUSEDOWN, button, e->clientX, e->clientY,
-                                                ShiftOf(e->shiftKey, e->ctrlKey, e->altKey));
+                                               ShiftOf(e->shiftKey, e->ctrlKey, e->altKey));
   return EM_FALSE;
 }
 

@@ -19,7 +19,8 @@ class TWebBackend : public TBackend {
   explicit TWebBackend(std::string canvasId);
   ~TWebBackend() override;
 
-  TWindowId CreateWindow(const TWindowSettings& settings, std::int32_t& clientWidth, std::int32_t& clientHeight) override;
+  TWindowId CreateWindow(const TWindowSettings& settings, std::int32_t& clientWidth,
+                         std::int32_t& clientHeight) override;
   // The canvas is part of the page: it stays shown, and keeps its last picture once the program
   // has closed.
   void ShowWindow(TWindowId) override {}

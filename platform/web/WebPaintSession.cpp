@@ -6,12 +6,13 @@
 
 // Copies the rectangle (x, y, w, h) of the client area (RGBA bytes, width x height, at `pixels`)
 // into the canvas. The image is a view on the program's memory, not a copy.
-EM_JS(void, zarn_web_put_rect, (const char* id, const void* pixels, int width, int height, int x, int y, int w, int h), {
-  const canvas = document.getElementById(UTF8ToString(id));
-  const context = canvas.zarnContext || (canvas.zarnContext = canvas.getContext('2d'));
-  const image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, pixels, width * height * 4), width, height);
-  context.putImageData(image, 0, 0, x, y, w, h);
-});
+EM_JS(void, zarn_web_put_rect, (const char* id, const void* pixels, int width, int height, int x, int y, int w, int h),
+      {
+        const canvas = document.getElementById(UTF8ToString(id));
+        const context = canvas.zarnContext || (canvas.zarnContext = canvas.getContext('2d'));
+        const image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, pixels, width * height * 4), width, height);
+        context.putImageData(image, 0, 0, x, y, w, h);
+      });
 
 namespace zarn {
 namespace {

@@ -126,8 +126,7 @@ std::unique_ptr<TPaintSession> TWin32Backend::BeginPaint(TWindowId window, std::
   return session;
 }
 
-std::unique_ptr<TPictureMemory> TWin32Backend::CreatePictureMemory(TWindowId, std::int32_t width,
-                                                                   std::int32_t height) {
+std::unique_ptr<TPictureMemory> TWin32Backend::CreatePictureMemory(TWindowId, std::int32_t width, std::int32_t height) {
   return TWin32PictureMemory::Create(width, height);
 }
 

@@ -25,7 +25,8 @@ class TWin32Backend : public TBackend {
   TWin32Backend& operator=(const TWin32Backend&) = delete;
 
   // The window at the form's outer position and size; the client is what the frame leaves.
-  TWindowId CreateWindow(const TWindowSettings& settings, std::int32_t& clientWidth, std::int32_t& clientHeight) override;
+  TWindowId CreateWindow(const TWindowSettings& settings, std::int32_t& clientWidth,
+                         std::int32_t& clientHeight) override;
   void ShowWindow(TWindowId window) override;
   void HideWindow(TWindowId window) override;
   void DestroyWindow(TWindowId window) override;

@@ -18,8 +18,7 @@ TShiftState ShiftStateOf(bool shift, bool ctrl, bool alt);
 // one: a key that was already down (its auto-repeat, or a key held while the window gained the
 // focus) gives no event. The system counts clicks: the second press of a double-click comes as
 // WM_xBUTTONDBLCLK (the window class has CS_DBLCLKS), a press with clicks 2.
-bool InputEventOf(UINT message, WPARAM wParam, LPARAM lParam, TShiftState shift, TWindowId window,
-                  TWindowEvent& event);
+bool InputEventOf(UINT message, WPARAM wParam, LPARAM lParam, TShiftState shift, TWindowId window, TWindowEvent& event);
 
 // UTF-8 to UTF-16 for the window's caption and message boxes (an invalid sequence becomes
 // U+FFFD), and back for the command line.

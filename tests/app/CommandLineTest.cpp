@@ -3,8 +3,8 @@
 // with status 2 and the usage, before any window. And the line that says why there is no window.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <algorithm>
+#include <cstdio>
 
 #include "app/CommandLine.h"
 
@@ -34,8 +34,8 @@ TEST(CommandLine, AnswersHelpAndVersionAndRefusesTheRest) {
     std::vector<std::string> args;
     bool run;
     int status;
-    const char* out;  // a part of standard output, or "" for none
-    const char* err;  // a part of standard error, or "" for none
+    const char* out;       // a part of standard output, or "" for none
+    const char* err;       // a part of standard error, or "" for none
     bool outFull = false;  // standard output is a full device
   };
   const Case cases[] = {
@@ -68,10 +68,14 @@ TEST(CommandLine, AnswersHelpAndVersionAndRefusesTheRest) {
     const std::string written = c.outFull ? "" : Contents(out), said = Contents(err);
     std::fclose(out);
     std::fclose(err);
-    if (*c.out) EXPECT_NE(written.find(c.out), std::string::npos) << where << written;
-    else EXPECT_EQ(written, "") << where;
-    if (*c.err) EXPECT_NE(said.find(c.err), std::string::npos) << where << said;
-    else EXPECT_EQ(said, "") << where;
+    if (*c.out)
+      EXPECT_NE(written.find(c.out), std::string::npos) << where << written;
+    else
+      EXPECT_EQ(written, "") << where;
+    if (*c.err)
+      EXPECT_NE(said.find(c.err), std::string::npos) << where << said;
+    else
+      EXPECT_EQ(said, "") << where;
     EXPECT_LE(std::count(said.begin(), said.end(), '\n'), c.status == 2 ? 4 : 1) << where << said;
   }
 }

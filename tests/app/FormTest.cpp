@@ -50,7 +50,8 @@ TEST_F(GlobeTest, WindowShowsItsColourUntilTheFirstTick) {
 }
 
 TEST_F(GlobeTest, AnyKeyClosesExceptTab) {
-  const std::uint16_t keys[] = {'A', '7', vk::Escape, vk::Return, vk::Up, vk::F1 + 9, vk::Shift, vk::Control, vk::Menu, vk::Unknown};
+  const std::uint16_t keys[] = {'A',        '7',       vk::Escape,  vk::Return, vk::Up,
+                                vk::F1 + 9, vk::Shift, vk::Control, vk::Menu,   vk::Unknown};
   for (std::uint16_t key : keys) {
     THeadlessBackend b;
     TApplication a(b);

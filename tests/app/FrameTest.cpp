@@ -1,8 +1,8 @@
 // Frames of the globe, checked through their pixels.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <numbers>
 #include <set>
@@ -77,9 +77,12 @@ std::vector<int> LineRecords() {
   std::vector<int> records;
   bool penUp = true;
   for (int i = 0; i < kCoastLineRecords; ++i) {
-    if (CoastLine[i].X == PenUpMark) penUp = true;
-    else if (penUp) penUp = false;
-    else records.push_back(i);
+    if (CoastLine[i].X == PenUpMark)
+      penUp = true;
+    else if (penUp)
+      penUp = false;
+    else
+      records.push_back(i);
   }
   return records;
 }

@@ -4,17 +4,15 @@
 #include <gtest/gtest.h>
 
 #include "app/Earthu.h"
+#include "app/StartUp.h"
 #include "platform/Application.h"
 #include "platform/headless/HeadlessBackend.h"
-#include "app/StartUp.h"
 
 namespace zarn {
 
 class GlobeTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    StartUp(app);
-  }
+  void SetUp() override { StartUp(app); }
   void TearDown() override { Form1 = nullptr; }
 
   // Runs the loop until the next tick has drawn and the window shows it.

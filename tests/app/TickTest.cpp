@@ -12,7 +12,10 @@ namespace zarn {
 namespace {
 
 TEST(ViewOf, WorkedViewVectorsToTheLastBit) {
-  const struct { int lon, lat; double x, y, z, upZ; } cases[] = {
+  const struct {
+    int lon, lat;
+    double x, y, z, upZ;
+  } cases[] = {
       {135, 37, -0.5647205848508178, 0.5647205848508179, 0.6018150231520483, 1},
       {135, 143, 0.5647205848508178, -0.564720584850818, 0.6018150231520483, -1},
   };
@@ -82,7 +85,10 @@ TEST(ViewOf, RadiansAreTheExtendedProductRoundedToDouble) {
 }
 
 TEST(ViewOf, RangesAndPoles) {
-  const struct { int lat; double upZ; } cases[] = {{0, 1}, {89, 1}, {90, 1}, {91, -1}, {180, -1}, {269, -1}, {270, 1}, {271, 1}, {359, 1}};
+  const struct {
+    int lat;
+    double upZ;
+  } cases[] = {{0, 1}, {89, 1}, {90, 1}, {91, -1}, {180, -1}, {269, -1}, {270, 1}, {271, 1}, {359, 1}};
   for (const auto& c : cases) EXPECT_EQ(ViewOf(135, c.lat).UpZ, c.upZ) << c.lat;
   // Over a pole the view is not exactly along the axis, but within far less than 1e-10 of it.
   EXPECT_NEAR(ViewOf(135, 90).X, -4.3e-17, 1e-17);
@@ -125,7 +131,10 @@ TEST_F(GlobeTest, TumblingGoesOverThePolesWithTheUpVectorTurning) {
   Tick();  // draws (135, 37) and advances in the new mode
   EXPECT_EQ(ViewLongitude, 135);
   EXPECT_EQ(ViewLatitude, 38);
-  const struct { int lat; double upZ; } expected[] = {{89, 1}, {90, 1}, {91, -1}, {269, -1}, {270, 1}, {271, 1}};
+  const struct {
+    int lat;
+    double upZ;
+  } expected[] = {{89, 1}, {90, 1}, {91, -1}, {269, -1}, {270, 1}, {271, 1}};
   for (const auto& e : expected) {
     for (int guard = 0; ViewLatitude != e.lat && guard < 360; ++guard) Tick();
     Tick();

@@ -96,14 +96,35 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         case 13: image.SetBrushColor(in.ConsumeIntegral<std::uint32_t>()); break;
         case 14: image.Clear(in.ConsumeIntegral<std::uint32_t>()); break;
         case 15: image.Plot(Value(in), Value(in)); break;
-        case 16: image.MoveTo(Value(in), Value(in)); throughLayers = true; break;
-        case 17: image.LineTo(Value(in), Value(in)); throughLayers = true; break;
+        case 16:
+          image.MoveTo(Value(in), Value(in));
+          throughLayers = true;
+          break;
+        case 17:
+          image.LineTo(Value(in), Value(in));
+          throughLayers = true;
+          break;
         case 18: image.PlotTransformed(Value(in), Value(in)); break;
-        case 19: image.MoveToTransformed(Value(in), Value(in)); throughLayers = true; break;
-        case 20: image.LineToTransformed(Value(in), Value(in)); throughLayers = true; break;
-        case 21: image.Circle(Value(in), Value(in), Value(in)); throughLayers = true; break;
-        case 22: image.MoveTo3D(Value(in), Value(in), Value(in)); throughLayers = true; break;
-        case 23: image.LineTo3D(Value(in), Value(in), Value(in)); throughLayers = true; break;
+        case 19:
+          image.MoveToTransformed(Value(in), Value(in));
+          throughLayers = true;
+          break;
+        case 20:
+          image.LineToTransformed(Value(in), Value(in));
+          throughLayers = true;
+          break;
+        case 21:
+          image.Circle(Value(in), Value(in), Value(in));
+          throughLayers = true;
+          break;
+        case 22:
+          image.MoveTo3D(Value(in), Value(in), Value(in));
+          throughLayers = true;
+          break;
+        case 23:
+          image.LineTo3D(Value(in), Value(in), Value(in));
+          throughLayers = true;
+          break;
         case 24: image.Canvas().MoveTo(Pixel(in, width), Pixel(in, height)); break;
         case 25: image.Canvas().LineTo(Pixel(in, width), Pixel(in, height)); break;
         case 26: image.SetBounds(0, 0, in.ConsumeIntegralInRange(0, 400), in.ConsumeIntegralInRange(0, 400)); break;

@@ -53,7 +53,10 @@ class TTestForm : public TForm {
       events.push_back("click");
       if (clickError) throw std::runtime_error(*clickError);
     });
-    p.methods["Timer1Timer"] = TNotifyEvent([this](TObject*) { events.push_back("tick"); ticks.push_back(Application->Backend().NowMs()); });
+    p.methods["Timer1Timer"] = TNotifyEvent([this](TObject*) {
+      events.push_back("tick");
+      ticks.push_back(Application->Backend().NowMs());
+    });
     events.push_back("loading");
     Load(d, p);
     events.push_back("constructed");

@@ -195,7 +195,10 @@ TEST(Canvas, AClearReportsTheTilesItRepaints) {
         c.Pen.Color = clOlive;
         c.Brush.Color = clBlue;
         switch (random() % 3) {
-          case 0: c.MoveTo(x(random), y(random)); c.LineTo(x(random), y(random)); break;
+          case 0:
+            c.MoveTo(x(random), y(random));
+            c.LineTo(x(random), y(random));
+            break;
           case 1: c.SetPixel(x(random), y(random), clNavy); break;
           default: {
             const std::int32_t left = x(random), top = y(random);
@@ -239,7 +242,10 @@ TEST(Canvas, ChangedAreaCoversEveryChangedPixelAndTheRefillRestoresThem) {
     TPenStyle style = TPenStyle::psSolid;
     TBrushStyle brush = TBrushStyle::bsSolid;
   };
-  const struct { const char* name; Step step; } cases[] = {
+  const struct {
+    const char* name;
+    Step step;
+  } cases[] = {
       {"fill inside", {Step::Fill, 3, 4, 10, 9}},
       {"fill over the edges", {Step::Fill, -5, 20, 100, 100}},
       {"fill of one pixel in the corner", {Step::Fill, 39, 29, 40, 30}},
@@ -274,7 +280,10 @@ TEST(Canvas, ChangedAreaCoversEveryChangedPixelAndTheRefillRestoresThem) {
     switch (s.kind) {
       case Step::Fill: canvas.FillRect({s.x0, s.y0, s.x1, s.y1}); break;
       case Step::Pixel: canvas.SetPixel(s.x0, s.y0, clNavy); break;
-      case Step::Line: canvas.MoveTo(s.x0, s.y0); canvas.LineTo(s.x1, s.y1); break;
+      case Step::Line:
+        canvas.MoveTo(s.x0, s.y0);
+        canvas.LineTo(s.x1, s.y1);
+        break;
     }
     ASSERT_LE(recorder.calls, 1) << c.name << ": one call, one report";
     const std::vector<TRect> changed = recorder.areas;

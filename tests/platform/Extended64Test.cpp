@@ -63,8 +63,13 @@ struct TRange {
   int minA, maxA, minB, maxB;
 };
 constexpr TRange kRanges[] = {
-    {-70, -60, -70, -60}, {-70, 70, -70, 70}, {-200, 200, -200, 200}, {0, 0, -140, 0},
-    {-16445, -16380, -16445, -16380}, {-8300, -8190, -8300, -8190}, {16300, 16320, 16300, 16320},
+    {-70, -60, -70, -60},
+    {-70, 70, -70, 70},
+    {-200, 200, -200, 200},
+    {0, 0, -140, 0},
+    {-16445, -16380, -16445, -16380},
+    {-8300, -8190, -8300, -8190},
+    {16300, 16320, 16300, 16320},
     {16318, 16320, -10, 10},
 };
 
@@ -81,19 +86,23 @@ void CompareBinary(X87 x87, Ours ours, std::uint64_t seed) {
 }
 
 TEST(Extended64, AdditionAndSubtractionRoundAsX87) {
-  CompareBinary([](long double a, long double b) { return a + b; }, [](TExtended64 a, TExtended64 b) { return a + b; }, 1);
-  CompareBinary([](long double a, long double b) { return a - b; }, [](TExtended64 a, TExtended64 b) { return a - b; }, 2);
+  CompareBinary([](long double a, long double b) { return a + b; }, [](TExtended64 a, TExtended64 b) { return a + b; },
+                1);
+  CompareBinary([](long double a, long double b) { return a - b; }, [](TExtended64 a, TExtended64 b) { return a - b; },
+                2);
 }
 
 TEST(Extended64, MultiplicationRoundsAsX87) {
-  CompareBinary([](long double a, long double b) { return a * b; }, [](TExtended64 a, TExtended64 b) { return a * b; }, 3);
+  CompareBinary([](long double a, long double b) { return a * b; }, [](TExtended64 a, TExtended64 b) { return a * b; },
+                3);
   // Products that reach the denormals and underflow entirely.
   CompareBinary([](long double a, long double b) { return a * std::ldexp(b, -16383); },
                 [](TExtended64 a, TExtended64 b) { return a * (b * FromX87(std::ldexp(1.0L, -16383))); }, 4);
 }
 
 TEST(Extended64, DivisionRoundsAsX87) {
-  CompareBinary([](long double a, long double b) { return a / b; }, [](TExtended64 a, TExtended64 b) { return a / b; }, 5);
+  CompareBinary([](long double a, long double b) { return a / b; }, [](TExtended64 a, TExtended64 b) { return a / b; },
+                5);
 }
 
 TEST(Extended64, SquareRootRoundsAsX87) {
@@ -129,7 +138,8 @@ TEST(Extended64, QuadValuesRoundToSixtyFourBits) {
   TOperands operands(8);
   for (int i = 0; i < 100000; ++i) {
     const long double hi = operands.Value(-40, 40);
-    const TQuad quad = static_cast<TQuad>(hi) + static_cast<TQuad>(std::ldexp(hi, -64 - static_cast<int>(operands.Next() % 50)));
+    const TQuad quad =
+        static_cast<TQuad>(hi) + static_cast<TQuad>(std::ldexp(hi, -64 - static_cast<int>(operands.Next() % 50)));
     // The compiler's conversion to the x87 format rounds correctly: the nearer 64-bit neighbour.
     ASSERT_TRUE(Same(static_cast<long double>(quad), TExtended64(quad))) << std::hexfloat << hi;
   }
@@ -137,7 +147,8 @@ TEST(Extended64, QuadValuesRoundToSixtyFourBits) {
 
 TEST(Extended64, SpecialValuesFollowX87) {
   const long double inf = INFINITY, nan = NAN;
-  const long double cases[][2] = {{0.0L, -0.0L}, {-0.0L, -0.0L}, {inf, 1}, {inf, -inf}, {inf, inf}, {nan, 1}, {1, 0}, {0, 0}, {-1, inf}};
+  const long double cases[][2] = {{0.0L, -0.0L}, {-0.0L, -0.0L}, {inf, 1}, {inf, -inf}, {inf, inf},
+                                  {nan, 1},      {1, 0},         {0, 0},   {-1, inf}};
   for (const auto& c : cases) {
     const TExtended64 a = FromX87(c[0]), b = FromX87(c[1]);
     EXPECT_TRUE(Same(c[0] + c[1], a + b)) << c[0] << " + " << c[1];
@@ -160,7 +171,7 @@ TEST(Extended64, SpecialValuesFollowX87) {
 // Worked cases that hold on every target: double rounding through 64 bits, ties at the 64th bit.
 TEST(Extended64, RoundsAtTheSixtyFourthBit) {
   const TExtended64 one = 1, tiny = TExtended64(std::ldexp(1.0, -64));
-  EXPECT_EQ(one + tiny, one);                                         // a tie, to even: 1
+  EXPECT_EQ(one + tiny, one);                                          // a tie, to even: 1
   EXPECT_EQ(one + tiny * 3, one + TExtended64(std::ldexp(1.0, -62)));  // above the tie: up
   EXPECT_EQ(static_cast<double>(one + TExtended64(std::ldexp(1.0, -53)) + TExtended64(std::ldexp(1.0, -65))), 1.0);
   // As the x87 unit gives them: 1/3·3 is 1; √2 and its square, which falls one place below 2.

@@ -4,10 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
-#include <random>
 #include <cstdio>
+#include <cstring>
 #include <limits>
+#include <random>
 #include <sstream>
 #include <vector>
 
@@ -15,8 +15,12 @@ namespace zarn {
 namespace {
 
 TEST(FloatMath, RoundsToIntegerWithTiesToEven) {
-  const struct { double v; std::int32_t expected; } cases[] = {
-      {341.5, 342}, {346.5, 346}, {-2.5, -2}, {-3.5, -4}, {0.5, 0}, {1.5, 2}, {2.4999999, 2}, {2147483647.0, 2147483647},
+  const struct {
+    double v;
+    std::int32_t expected;
+  } cases[] = {
+      {341.5, 342}, {346.5, 346}, {-2.5, -2},     {-3.5, -4},
+      {0.5, 0},     {1.5, 2},     {2.4999999, 2}, {2147483647.0, 2147483647},
   };
   for (const auto& c : cases) EXPECT_EQ(RoundToInt32(c.v), c.expected) << c.v;
 }
@@ -62,7 +66,8 @@ TEST(FloatMath, ProductAsExtendedAgreesWithTheExtendedProduct) {
   for (int i = 0; i < 400000; ++i) {
     // Significands whose exact product has 54 to 66 bits: on, just beside, or away from halfway points.
     const int bitsA = 20 + static_cast<int>(random() % 33), bitsB = 54 + static_cast<int>(random() % 13) - bitsA + 1;
-    check(withBits(bitsA, static_cast<int>(random() % 40) - 20), withBits(std::max(bitsB, 1), static_cast<int>(random() % 40) - 20));
+    check(withBits(bitsA, static_cast<int>(random() % 40) - 20),
+          withBits(std::max(bitsB, 1), static_cast<int>(random() % 40) - 20));
     check(withBits(53, static_cast<int>(random() % 200) - 100), withBits(53, static_cast<int>(random() % 200) - 100));
   }
   for (const double a : {0.0, -0.0, 1.0, 0.5, 0x1p-950, 0x1p+950, 0x1.0000000000001p+0, 1e300, 1e-300,

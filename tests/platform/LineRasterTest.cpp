@@ -84,7 +84,10 @@ constexpr std::int32_t kMax = 2147483647;
 constexpr std::int32_t kMin = -2147483647 - 1;
 
 TEST(LineRaster, ClipsExactlyLikeTheUnclippedLine) {
-  const struct { const char* name; std::int32_t x0, y0, x1, y1; } cases[] = {
+  const struct {
+    const char* name;
+    std::int32_t x0, y0, x1, y1;
+  } cases[] = {
       {"inside shallow", 2, 3, 30, 11},
       {"inside steep", 5, 1, 9, 28},
       {"inside reversed", 30, 11, 2, 3},
@@ -119,7 +122,9 @@ TEST(LineRaster, ClipsExactlyLikeTheUnclippedLine) {
 // (fixed seed) whose ends reach to the 32-bit limits, with pens of 1, 2 and 4 pixels, solid and
 // dotted, with a solid and a clear brush, the dot phase running on from line to line.
 TEST(LineRaster, CanvasMatchesTheReferencePixelForPixel) {
-  struct Size { std::int32_t w, h; };
+  struct Size {
+    std::int32_t w, h;
+  };
   for (const Size size : {Size{61, 47}, Size{7, 3}, Size{1, 1}}) {
     const std::int32_t W = size.w, H = size.h;
     TBitmap bitmap(W, H);
@@ -154,10 +159,10 @@ TEST(LineRaster, CanvasMatchesTheReferencePixelForPixel) {
     // Along, on and just outside every edge, corner to corner, and single pixels at the corners.
     const i64 r = W - 1, b = H - 1;
     const i64 table[][4] = {
-        {0, 0, r, 0},   {r, 0, r, b},   {r, b, 0, b},   {0, b, 0, 0},     {-1, -1, W, -1}, {W, -1, W, H},
-        {W, H, -1, H},  {-1, H, -1, -1}, {0, 0, r, b},  {r, 0, 0, b},     {-3, b, W + 3, b}, {r, -9, r, H + 9},
-        {1, b, r, b},   {r, 1, r, b - 1}, {0, 0, 0, 0}, {r, b, r, b},     {r, 0, r, 0},    {0, b, 0, b},
-        {W, H, W, H},   {-1, -1, -1, -1}, {r, b, kMax, kMax}, {kMin, kMin, 0, 0}, {kMax, 0, kMin, b},
+        {0, 0, r, 0},  {r, 0, r, b},     {r, b, 0, b},       {0, b, 0, 0},       {-1, -1, W, -1},    {W, -1, W, H},
+        {W, H, -1, H}, {-1, H, -1, -1},  {0, 0, r, b},       {r, 0, 0, b},       {-3, b, W + 3, b},  {r, -9, r, H + 9},
+        {1, b, r, b},  {r, 1, r, b - 1}, {0, 0, 0, 0},       {r, b, r, b},       {r, 0, r, 0},       {0, b, 0, b},
+        {W, H, W, H},  {-1, -1, -1, -1}, {r, b, kMax, kMax}, {kMin, kMin, 0, 0}, {kMax, 0, kMin, b},
     };
     for (const std::int32_t width : {1, 2, 4})
       for (const bool dotted : {false, true})
@@ -169,8 +174,14 @@ TEST(LineRaster, CanvasMatchesTheReferencePixelForPixel) {
     auto coordinate = [&](std::int32_t extent) -> i64 {
       switch (pick(5)) {
         case 0: return pick(extent + 16) - 8;
-        case 1: { const i64 edges[] = {-1, 0, 1, extent - 2, extent - 1, extent}; return edges[pick(6)]; }
-        case 2: { const i64 limits[] = {kMax, kMin, -kMax, kMax - 1, kMin + 1}; return limits[pick(5)]; }
+        case 1: {
+          const i64 edges[] = {-1, 0, 1, extent - 2, extent - 1, extent};
+          return edges[pick(6)];
+        }
+        case 2: {
+          const i64 limits[] = {kMax, kMin, -kMax, kMax - 1, kMin + 1};
+          return limits[pick(5)];
+        }
         case 3: return static_cast<std::int32_t>(random());
         default: return (pick(2) ? 1 : -1) * (extent + pick(5000));
       }
@@ -227,7 +238,8 @@ TEST(LineRaster, WidePolylineHasNoGapsAtJoins) {
   const std::int32_t pts[][2] = {{4, 4}, {15, 4}, {15, 15}, {4, 15}, {4, 4}};
   for (int i = 0; i < 4; ++i) DrawLine(b, pts[i][0], pts[i][1], pts[i + 1][0], pts[i + 1][1], wide, phase);
   TBitmap thin(20, 20);
-  for (int i = 0; i < 4; ++i) DrawLine(thin, pts[i][0], pts[i][1], pts[i + 1][0], pts[i + 1][1], TLineStyle{clBlack}, phase);
+  for (int i = 0; i < 4; ++i)
+    DrawLine(thin, pts[i][0], pts[i][1], pts[i + 1][0], pts[i + 1][1], TLineStyle{clBlack}, phase);
   for (const auto& [px, py] : Drawn(thin, clBlack)) EXPECT_EQ(b.Pixel(px, py), clOlive) << px << "," << py;
   int across = 0;
   for (std::int32_t py = 0; py < 10; ++py) across += b.Pixel(10, py) == clOlive;

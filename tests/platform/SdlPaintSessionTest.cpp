@@ -29,9 +29,9 @@ std::uint32_t ReadPixel(const SDL_Surface* s, int x, int y) {
 }
 
 TEST(SdlPaintSession, ConvertsToEachLayoutOnlyWhereItPaints) {
-  const SDL_PixelFormatEnum formats[] = {SDL_PIXELFORMAT_RGB888,   SDL_PIXELFORMAT_BGR888,  SDL_PIXELFORMAT_ARGB8888,
-                                         SDL_PIXELFORMAT_RGBA8888, SDL_PIXELFORMAT_RGB565,  SDL_PIXELFORMAT_BGR565,
-                                         SDL_PIXELFORMAT_RGB555,   SDL_PIXELFORMAT_RGB24,   SDL_PIXELFORMAT_BGR24};
+  const SDL_PixelFormatEnum formats[] = {SDL_PIXELFORMAT_RGB888,   SDL_PIXELFORMAT_BGR888, SDL_PIXELFORMAT_ARGB8888,
+                                         SDL_PIXELFORMAT_RGBA8888, SDL_PIXELFORMAT_RGB565, SDL_PIXELFORMAT_BGR565,
+                                         SDL_PIXELFORMAT_RGB555,   SDL_PIXELFORMAT_RGB24,  SDL_PIXELFORMAT_BGR24};
   std::mt19937 random(16);
   TBitmap picture(23, 9);
   for (std::int32_t y = 0; y < picture.Height(); ++y)

@@ -15,7 +15,9 @@ using Kind = TWindowEvent::Kind;
 constexpr LPARAM KeyParam(unsigned scanCode, bool previouslyDown) {
   return static_cast<LPARAM>(1u | scanCode << 16 | (previouslyDown ? 1u << 30 : 0u));
 }
-constexpr LPARAM Point(int x, int y) { return static_cast<LPARAM>(MAKELONG(static_cast<WORD>(x), static_cast<WORD>(y))); }
+constexpr LPARAM Point(int x, int y) {
+  return static_cast<LPARAM>(MAKELONG(static_cast<WORD>(x), static_cast<WORD>(y)));
+}
 
 struct TInputCase {
   const char* what;
@@ -62,17 +64,20 @@ TEST(Win32Input, MessagesBecomeTheEventsOfThePlatform) {
       {"a key without a code", WM_KEYDOWN, 0xFF, KeyParam(0, false), 0, Key(vk::Unknown, 0)},
       {"key releases are not presses", WM_KEYUP, 'A', KeyParam(0x1E, true) | (1u << 31), 0, std::nullopt},
       {"typed characters are not presses", WM_CHAR, 'a', KeyParam(0x1E, false), 0, std::nullopt},
-      {"a left press", WM_LBUTTONDOWN, MK_LBUTTON, Point(10, 20), 0, Mouse(Kind::MouseDown, TMouseButton::mbLeft, 1, 10, 20)},
+      {"a left press", WM_LBUTTONDOWN, MK_LBUTTON, Point(10, 20), 0,
+       Mouse(Kind::MouseDown, TMouseButton::mbLeft, 1, 10, 20)},
       {"the second press of a double-click", WM_LBUTTONDBLCLK, MK_LBUTTON, Point(10, 20), 0,
        Mouse(Kind::MouseDown, TMouseButton::mbLeft, 2, 10, 20)},
       {"a left release", WM_LBUTTONUP, 0, Point(677, 494), 0, Mouse(Kind::MouseUp, TMouseButton::mbLeft, 1, 677, 494)},
       {"a release left of and above the window, the mouse captured", WM_LBUTTONUP, 0, Point(-5, -300), 0,
        Mouse(Kind::MouseUp, TMouseButton::mbLeft, 1, -5, -300)},
-      {"a right press", WM_RBUTTONDOWN, MK_RBUTTON, Point(1, 2), 0, Mouse(Kind::MouseDown, TMouseButton::mbRight, 1, 1, 2)},
+      {"a right press", WM_RBUTTONDOWN, MK_RBUTTON, Point(1, 2), 0,
+       Mouse(Kind::MouseDown, TMouseButton::mbRight, 1, 1, 2)},
       {"a right double-click", WM_RBUTTONDBLCLK, MK_RBUTTON, Point(1, 2), 0,
        Mouse(Kind::MouseDown, TMouseButton::mbRight, 2, 1, 2)},
       {"a right release", WM_RBUTTONUP, 0, Point(1, 2), 0, Mouse(Kind::MouseUp, TMouseButton::mbRight, 1, 1, 2)},
-      {"a middle press", WM_MBUTTONDOWN, MK_MBUTTON, Point(3, 4), 0, Mouse(Kind::MouseDown, TMouseButton::mbMiddle, 1, 3, 4)},
+      {"a middle press", WM_MBUTTONDOWN, MK_MBUTTON, Point(3, 4), 0,
+       Mouse(Kind::MouseDown, TMouseButton::mbMiddle, 1, 3, 4)},
       {"a middle release", WM_MBUTTONUP, 0, Point(3, 4), 0, Mouse(Kind::MouseUp, TMouseButton::mbMiddle, 1, 3, 4)},
       {"moving the mouse", WM_MOUSEMOVE, 0, Point(3, 4), 0, std::nullopt},
       {"the wheel", WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), Point(3, 4), 0, std::nullopt},
@@ -126,7 +131,8 @@ TEST(Win32Input, CaptionsConvertExactlyBetweenUtf8AndUtf16) {
       {"", L""},
       {"Zarn", L"Zarn"},
       // The program's caption: ideographic spaces, full-width brackets, kana and kanji.
-      {"\u3000\u3000Zarn\u3000\uff08\u753b\u9762\u3092\u30af\u30ea\u30c3\u30af\u3059\u308b\u3068\u56de\u8ee2\u65b9\u5411"
+      {"\u3000\u3000Zarn\u3000\uff08\u753b\u9762\u3092\u30af\u30ea\u30c3\u30af\u3059\u308b\u3068\u56de\u8ee2\u65b9"
+       "\u5411"
        "\u3092\u5909\u66f4\u3057\u307e\u3059\uff09",
        L"\u3000\u3000Zarn\u3000\uff08\u753b\u9762\u3092\u30af\u30ea\u30c3\u30af\u3059\u308b\u3068\u56de\u8ee2\u65b9"
        L"\u5411\u3092\u5909\u66f4\u3057\u307e\u3059\uff09"},
@@ -142,7 +148,9 @@ TEST(Win32Input, CaptionsConvertExactlyBetweenUtf8AndUtf16) {
     EXPECT_EQ(Utf8Of(c.utf16), utf8) << utf8;
   }
   // Broken UTF-8 does not vanish: each bad byte shows as the replacement character.
-  EXPECT_EQ(Utf16Of("a\xFF" "b"), L"a\uFFFDb");
+  EXPECT_EQ(Utf16Of("a\xFF"
+                    "b"),
+            L"a\uFFFDb");
 }
 
 }  // namespace

@@ -104,8 +104,10 @@ std::string Counted(const std::string& script) {
     const std::size_t at = step.find('@');
     const unsigned keycode = std::stoul(step.substr(1, at == std::string::npos ? std::string::npos : at - 1));
     const unsigned long time = at == std::string::npos ? n : std::stoul(step.substr(at + 1));
-    if (step[0] == '+') counted += keyboard.Press(keycode, time) ? 'y' : 'n';
-    else keyboard.Release(keycode, time);
+    if (step[0] == '+')
+      counted += keyboard.Press(keycode, time) ? 'y' : 'n';
+    else
+      keyboard.Release(keycode, time);
   }
   return counted;
 }

@@ -20,7 +20,12 @@ TEST(DrawingSurface, ConstructionDefaults) {
 }
 
 TEST(DrawingSurface, WorldToPixelRoundsTiesToEvenAndClamps) {
-  const struct { std::uint16_t dots; TPoint origin; double x, y; std::int32_t px, py; } cases[] = {
+  const struct {
+    std::uint16_t dots;
+    TPoint origin;
+    double x, y;
+    std::int32_t px, py;
+  } cases[] = {
       {20, {339, 247}, 0.125, 0.125, 342, 244},
       {20, {339, 247}, 0.375, -0.125, 346, 250},
       {20, {0, 0}, -0.125, 0, -2, 0},
@@ -81,7 +86,7 @@ TEST(DrawingSurface, ResizeAfterThePictureExistsMovesTheOriginButNotThePicture) 
   EXPECT_EQ(image.Picture()->Width(), 678);
   EXPECT_EQ(image.Picture()->Height(), 495);
   image.SetPenColor(clBlue);
-  image.Plot(0, 0);  // pixel (400, 300) is inside
+  image.Plot(0, 0);     // pixel (400, 300) is inside
   image.Plot(15, -10);  // pixel (700, 500) is beyond the picture: lost
   EXPECT_EQ(image.Picture()->Pixel(400, 300), clBlue);
 }

@@ -32,7 +32,9 @@ TEST(PlanarTransform, IdentityAfterConstruction) {
 TEST(PlanarTransform, RotationIsNotSnapped) {
   const double halfPi = 1.5707963267948966;  // the double nearest π/2
   const double cosHalfPi = 6.123233995736766e-17;
-  const struct { double degrees, x, y, tx, ty; } cases[] = {
+  const struct {
+    double degrees, x, y, tx, ty;
+  } cases[] = {
       {90, 1, 0, cosHalfPi, 1},
       {-90, 1, 0, cosHalfPi, -1},
       {90, 0, 1, -1, cosHalfPi},
@@ -113,10 +115,16 @@ TEST(PlanarTransform, CircleWithTheApplicationsSettings) {
 // for points anywhere and for points whose pixel coordinate lies a few units in the last place
 // from a tie (where rounding the scale step once or twice can part).
 TEST(PlanarTransform, LinesEndOnThePixelOfTheTransformedPoint) {
-  const struct { double scaleX, scaleY, degrees, offsetX, offsetY; } settings[] = {
+  const struct {
+    double scaleX, scaleY, degrees, offsetX, offsetY;
+  } settings[] = {
       {0.0009, 0.0009, 0, 0, 0},  // the application's
-      {1, 1, 0, 0, 0},           {0.0009, 0.0009, 180, 0, 0}, {0.0009, 0.0009, 30, 0, 0},
-      {0.0009, 0.0009, 0, 0.25, 0}, {0.0009, 0.0009, 0, 0, -0.025}, {-0.37, 2.5e-3, 0, 0, 0},
+      {1, 1, 0, 0, 0},
+      {0.0009, 0.0009, 180, 0, 0},
+      {0.0009, 0.0009, 30, 0, 0},
+      {0.0009, 0.0009, 0, 0.25, 0},
+      {0.0009, 0.0009, 0, 0, -0.025},
+      {-0.37, 2.5e-3, 0, 0, 0},
   };
   std::mt19937_64 random(7);
   std::uniform_real_distribution<double> anywhere(-20000, 20000);

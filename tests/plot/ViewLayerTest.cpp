@@ -16,8 +16,10 @@ using Rows = double[3][3];
 void ExpectRows(const TImageIII& image, const Rows& expected, double tolerance, const char* what) {
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 3; ++j) {
-      if (tolerance == 0) EXPECT_EQ(image.Matrix()[i][j], expected[i][j]) << what << " row " << i + 1 << " col " << j + 1;
-      else EXPECT_NEAR(image.Matrix()[i][j], expected[i][j], tolerance) << what << " row " << i + 1 << " col " << j + 1;
+      if (tolerance == 0)
+        EXPECT_EQ(image.Matrix()[i][j], expected[i][j]) << what << " row " << i + 1 << " col " << j + 1;
+      else
+        EXPECT_NEAR(image.Matrix()[i][j], expected[i][j], tolerance) << what << " row " << i + 1 << " col " << j + 1;
     }
 }
 
@@ -28,8 +30,12 @@ TEST(View, FreshComponentHasTheObliqueDefaultView) {
   EXPECT_EQ(image.ViewPointCam(), (T3D{std::sqrt(3.0), 1, 6}));
   EXPECT_EQ(image.Direction(), (T3D{0, 0, 1}));
   EXPECT_EQ(image.Up(), (T3D{0, 1, 0}));
-  const struct { double x, y, z, u, v; } cases[] = {
-      {1, 0, 0, 1, 0}, {0, 1, 0, 0, 1}, {0, 0, 1, -std::sqrt(3.0) / 6, -1.0 / 6},
+  const struct {
+    double x, y, z, u, v;
+  } cases[] = {
+      {1, 0, 0, 1, 0},
+      {0, 1, 0, 0, 1},
+      {0, 0, 1, -std::sqrt(3.0) / 6, -1.0 / 6},
   };
   for (const auto& c : cases) {
     double u, v;
@@ -40,7 +46,11 @@ TEST(View, FreshComponentHasTheObliqueDefaultView) {
 }
 
 TEST(View, FramesForDirectionsAndUpVectors) {
-  const struct { const char* name; T3D direction, up; Rows rows; } cases[] = {
+  const struct {
+    const char* name;
+    T3D direction, up;
+    Rows rows;
+  } cases[] = {
       {"x axis: rotation about x skipped", {1, 0, 0}, {0, 0, 1}, {{0, 1, 0}, {0, 0, 1}, {1, 0, 0}}},
       {"y axis", {0, 1, 0}, {0, 0, 1}, {{-1, 0, 0}, {0, 0, 1}, {0, 1, 0}}},
       {"z axis, y up", {0, 0, 1}, {0, 1, 0}, {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}},

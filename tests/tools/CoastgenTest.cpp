@@ -40,8 +40,8 @@ TEST(TopoJson, DecodesQuantizedDeltaArcsAndReversedArcs) {
 
 TEST(Simplify, KeepsTheEndsAndProtectedPointsAndMeetsTheCountExactly) {
   // A square's edges sampled densely, with a small bump at index 5.
-  std::vector<LatLon> path = {{0, 0}, {0, 1}, {0, 2}, {0, 3}, {0, 4}, {0.5, 5}, {0, 6}, {0, 7}, {0, 8},
-                              {4, 8}, {8, 8}, {8, 4}, {8, 0}, {4, 0}, {0.5, 0}};
+  std::vector<LatLon> path = {{0, 0}, {0, 1}, {0, 2}, {0, 3}, {0, 4}, {0.5, 5}, {0, 6},  {0, 7},
+                              {0, 8}, {4, 8}, {8, 8}, {8, 4}, {8, 0}, {4, 0},   {0.5, 0}};
   std::vector<bool> protect(path.size(), false);
   protect[5] = true;
   const std::vector<std::size_t> kept = SimplifyToCount(path, 6, protect);

@@ -86,8 +86,8 @@ TEST(FramePattern, RefusesEveryOtherConversionWithTheReason) {
 }
 
 TEST(FrameCommandLine, ReadsStepsInOrderWithTheirOutputs) {
-  const TFrameCommand c = ParseFrameCommandLine(
-      {"--gif", "turn.gif", "--save-each", "f/%03d.png", "--ticks", "360", "--click", "--ticks", "0", "--save", "x.png"});
+  const TFrameCommand c = ParseFrameCommandLine({"--gif", "turn.gif", "--save-each", "f/%03d.png", "--ticks", "360",
+                                                 "--click", "--ticks", "0", "--save", "x.png"});
   ASSERT_EQ(c.mode, TFrameCommand::Mode::Run);
   ASSERT_EQ(c.steps.size(), 4u);
   EXPECT_EQ(c.steps[0].kind, TFrameStep::Kind::Ticks);

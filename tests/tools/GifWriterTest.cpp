@@ -142,7 +142,8 @@ TEST(GifWriter, RefusesAColourOutsideThePaletteAndFramesOfAnotherSize) {
       writer.AddFrame(picture);
       ADD_FAILURE() << "white is not in the palette";
     } catch (const std::runtime_error& e) {
-      EXPECT_NE(std::string(e.what()).find("the colour 0xFFFFFF is not in the GIF's palette"), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find("the colour 0xFFFFFF is not in the GIF's palette"), std::string::npos)
+          << e.what();
     }
   }
   {

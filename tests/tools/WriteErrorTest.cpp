@@ -72,7 +72,8 @@ TEST(WriteErrors, SayWhichFileAndWhy) {
   };
   if (geteuid() != 0) {  // root writes anywhere; the package test covers this case as another user
     std::filesystem::create_directories(dir / "locked");
-    std::filesystem::permissions(dir / "locked", std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    std::filesystem::permissions(dir / "locked",
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
     cases.push_back({(dir / "locked" / "x").string(), "Permission denied"});
   }
   for (const Case& c : cases) {

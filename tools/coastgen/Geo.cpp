@@ -73,8 +73,7 @@ bool Contains(const Ring& ring, LatLon p) {
   for (std::size_t i = 0, n = ring.size(), j = n - 1; i < n; j = i++) {
     const LatLon& a = ring[i];
     const LatLon& b = ring[j];
-    if ((a.lat > p.lat) != (b.lat > p.lat) &&
-        p.lon < (b.lon - a.lon) * (p.lat - a.lat) / (b.lat - a.lat) + a.lon) {
+    if ((a.lat > p.lat) != (b.lat > p.lat) && p.lon < (b.lon - a.lon) * (p.lat - a.lat) / (b.lat - a.lat) + a.lon) {
       inside = !inside;
     }
   }
@@ -94,13 +93,12 @@ double SegmentDistance(LatLon p, LatLon a, LatLon b) {
 
 double RingDistance(LatLon p, const Ring& ring) {
   double best = 1e9;
-  for (std::size_t i = 0, n = ring.size(); i < n; ++i) best = std::min(best, SegmentDistance(p, ring[i], ring[(i + 1) % n]));
+  for (std::size_t i = 0, n = ring.size(); i < n; ++i)
+    best = std::min(best, SegmentDistance(p, ring[i], ring[(i + 1) % n]));
   return best;
 }
 
-LatLon SnapToGrid(LatLon p) {
-  return {std::nearbyint(p.lat * 2) / 2, WrapLon(std::nearbyint(p.lon * 2) / 2)};
-}
+LatLon SnapToGrid(LatLon p) { return {std::nearbyint(p.lat * 2) / 2, WrapLon(std::nearbyint(p.lon * 2) / 2)}; }
 
 namespace {
 
@@ -132,7 +130,8 @@ bool NearTie(LatLon p) {
 std::vector<std::size_t> SimplifyToCount(const std::vector<LatLon>& path, std::size_t count,
                                          const std::vector<bool>& protect) {
   const std::size_t n = path.size();
-  if (count > n || count < 2) throw std::runtime_error("cannot simplify " + std::to_string(n) + " points to " + std::to_string(count));
+  if (count > n || count < 2)
+    throw std::runtime_error("cannot simplify " + std::to_string(n) + " points to " + std::to_string(count));
   std::vector<std::size_t> prev(n), next(n);
   std::vector<bool> alive(n, true);
   std::vector<unsigned> version(n, 0);
@@ -160,7 +159,8 @@ std::vector<std::size_t> SimplifyToCount(const std::vector<LatLon>& path, std::s
   }
   std::size_t left = n;
   while (left > count) {
-    if (heap.empty()) throw std::runtime_error("cannot simplify to " + std::to_string(count) + " points: too many protected");
+    if (heap.empty())
+      throw std::runtime_error("cannot simplify to " + std::to_string(count) + " points: too many protected");
     const Entry e = heap.top();
     heap.pop();
     if (!alive[e.index] || e.version != version[e.index]) continue;

@@ -22,7 +22,9 @@ class Parser {
     throw std::runtime_error(std::string("JSON: ") + what + " at offset " + std::to_string(pos_));
   }
   void Space() {
-    while (pos_ < text_.size() && (text_[pos_] == ' ' || text_[pos_] == '\n' || text_[pos_] == '\r' || text_[pos_] == '\t')) ++pos_;
+    while (pos_ < text_.size() &&
+           (text_[pos_] == ' ' || text_[pos_] == '\n' || text_[pos_] == '\r' || text_[pos_] == '\t'))
+      ++pos_;
   }
   char Peek() {
     Space();
@@ -88,9 +90,7 @@ class Parser {
         Literal("false");
         v.type = JsonValue::Type::Bool;
         return v;
-      case 'n':
-        Literal("null");
-        return v;
+      case 'n': Literal("null"); return v;
       default: {
         const char* begin = text_.data() + pos_;
         char* end = nullptr;
@@ -130,7 +130,8 @@ const JsonValue& JsonValue::operator[](const std::string& key) const {
 }
 
 const JsonValue& JsonValue::operator[](std::size_t index) const {
-  if (type != Type::Array || index >= array.size()) throw std::runtime_error("JSON: no element " + std::to_string(index));
+  if (type != Type::Array || index >= array.size())
+    throw std::runtime_error("JSON: no element " + std::to_string(index));
   return array[index];
 }
 

@@ -22,9 +22,7 @@ std::size_t Nearest(const Ring& ring, LatLon p) {
 // Longitudes of an outline that crosses 180 are handled unwrapped, past 180.
 struct Frame {
   const Recipe& r;
-  double Unwrap(double lon) const {
-    return r.lonMax > 180 && lon < (r.lonMin + r.lonMax - 360) / 2 ? lon + 360 : lon;
-  }
+  double Unwrap(double lon) const { return r.lonMax > 180 && lon < (r.lonMin + r.lonMax - 360) / 2 ? lon + 360 : lon; }
   double Wrap(double lon) const { return lon > 180 ? lon - 360 : lon; }
   LatLon Clamp(LatLon p) const {
     return {std::clamp(p.lat, r.latMin, r.latMax), Wrap(std::clamp(Unwrap(p.lon), r.lonMin, r.lonMax))};
@@ -209,8 +207,8 @@ Outline BuildOutline(const Recipe& r, const std::vector<Ring>& land, const std::
         // No crossing fits: the first assembly's point itself is moved onto the meridian.
         const Placed& p = first.at(static_cast<std::size_t>(index));
         meridian[index] = {{p.at.lat, -90}, p.source};
-        outline.notes.push_back("point " + std::to_string(index) + " moved " + std::to_string(Distance(p.at, {p.at.lat, -90})) +
-                                " degrees onto longitude -90");
+        outline.notes.push_back("point " + std::to_string(index) + " moved " +
+                                std::to_string(Distance(p.at, {p.at.lat, -90})) + " degrees onto longitude -90");
         previous = p.source;
         previousIndex = index;
         continue;
@@ -298,16 +296,20 @@ Outline BuildOutline(const Recipe& r, const std::vector<Ring>& land, const std::
       if (pinned[i]) continue;
       const double v = k < 2 ? pts[i].lat : f.Unwrap(pts[i].lon);
       LatLon moved = pts[i];
-      if (k < 2) moved.lat = target[k];
-      else moved.lon = f.Wrap(target[k]);
+      if (k < 2)
+        moved.lat = target[k];
+      else
+        moved.lon = f.Wrap(target[k]);
       if (std::fabs(v - target[k]) < gap && allowed(i, moved)) {
         gap = std::fabs(v - target[k]);
         pick = i;
       }
     }
     if (pick == pts.size()) throw std::runtime_error(r.name + ": cannot reach a bound");
-    if (k < 2) pts[pick].lat = target[k];
-    else pts[pick].lon = f.Wrap(target[k]);
+    if (k < 2)
+      pts[pick].lat = target[k];
+    else
+      pts[pick].lon = f.Wrap(target[k]);
     pinned[pick] = true;
     outline.notes.push_back("bound " + std::to_string(target[k]) + " reached by moving a point " + std::to_string(gap) +
                             " degrees");
@@ -321,7 +323,8 @@ Outline BuildOutline(const Recipe& r, const std::vector<Ring>& land, const std::
   if (bounds() != std::vector<double>(target, target + 4)) throw std::runtime_error(r.name + ": bounds differ");
 
   // The repeats that the table keeps: the doubled corner and the extra closing copies.
-  if (r.doubledCorner >= 0) pts.insert(pts.begin() + r.doubledCorner + 1, pts[static_cast<std::size_t>(r.doubledCorner)]);
+  if (r.doubledCorner >= 0)
+    pts.insert(pts.begin() + r.doubledCorner + 1, pts[static_cast<std::size_t>(r.doubledCorner)]);
   for (int k = 1; k < r.closingCopies; ++k) pts.push_back(r.first);
   if (static_cast<int>(pts.size()) != r.points) throw std::runtime_error(r.name + ": wrong point count");
   outline.points = std::move(pts);

@@ -8,19 +8,21 @@ const std::vector<Recipe>& Recipes() {
   static const std::vector<Recipe> recipes = [] {
     std::vector<Recipe> r;
     Recipe britain{"Great Britain", 13, 50.5, 58, -7.5, 1, {50.5, -7}, {53, -1.5}};
-    const LatLon britainPoints[] = {{50.5, -7}, {50.5, -2.5}, {51, 1}, {53, 1}, {53, 0}, {55, -2.5}, {56, -4},
-                                    {57, -3.5}, {58, -5}, {58, -7}, {56, -7.5}, {53.5, -5}, {50.5, -7}};
+    const LatLon britainPoints[] = {{50.5, -7}, {50.5, -2.5}, {51, 1},  {53, 1},    {53, 0},    {55, -2.5}, {56, -4},
+                                    {57, -3.5}, {58, -5},     {58, -7}, {56, -7.5}, {53.5, -5}, {50.5, -7}};
     for (int i = 0; i < 13; ++i) britain.fixed.push_back({i, britainPoints[i]});
     r.push_back(britain);
     r.push_back({"Ireland", 7, 51, 54.5, -10, -7, {51, -10}, {53, -8}, {}, {}, 2});
     r.push_back({"Iceland", 6, 63, 66, -25, -15, {66, -25}, {65, -18}, {}, {}, 2});
     r.push_back({"Greenland", 26, 60.5, 85, -70, -15, {76, -70}, {72, -40}, {}, {}, 2});
     r.push_back({"Axel Heiberg Island", 5, 78, 82, -95, -88, {82, -95}, {79.5, -91}});
-    Recipe ellesmere{"Ellesmere Island with Devon Island", 12, 74, 83, -90, -70, {82, -77}, {80, -80}, {{75.5, -86}}, {{76.5, -89}}};
+    Recipe ellesmere{
+        "Ellesmere Island with Devon Island", 12, 74, 83, -90, -70, {82, -77}, {80, -80}, {{75.5, -86}}, {{76.5, -89}}};
     ellesmere.fixed = {{5, {74, -90}}};
     r.push_back(ellesmere);
     Recipe eurasia{"Africa and Eurasia", 327, -35, 77, -17.5, 190, {35.5, 0}, {50, 60}, {{37.5, 14}}, {{38, 15.5}}};
-    const LatLon bering[] = {{62, 178}, {64, 180}, {64.5, 176}, {65, -179}, {64, -172.5}, {67, -170}, {69, 180}, {70, 170}};
+    const LatLon bering[] = {{62, 178},    {64, 180},  {64.5, 176}, {65, -179},
+                             {64, -172.5}, {67, -170}, {69, 180},   {70, 170}};
     for (int i = 0; i < 8; ++i) eurasia.fixed.push_back({189 + i, bering[i]});
     r.push_back(eurasia);
     r.push_back({"Madagascar", 7, -26, -16, 43, 51, {-23, 43}, {-20, 46.5}});
@@ -31,7 +33,8 @@ const std::vector<Recipe>& Recipes() {
     r.push_back(tasmania2);
     r.push_back({"North Island of New Zealand", 15, -41, -33, 173, 178.5, {-33, 173}, {-38.5, 176}});
     r.push_back({"South Island of New Zealand", 9, -47, -40.5, 167, 174, {-40.5, 172}, {-43.5, 171}});
-    Recipe americas{"North and South America", 219, -54.5, 74, -169, -34.5, {53, -167.5}, {45, -100}, {{49.7, -125.5}}, {{49, -123.5}}};
+    Recipe americas{"North and South America", 219,           -54.5, 74, -169, -34.5, {53, -167.5}, {45, -100},
+                    {{49.7, -125.5}},          {{49, -123.5}}};
     americas.onMeridian90W = {135, 177, 182, 183};
     r.push_back(americas);
     r.push_back({"Newfoundland", 7, 47.5, 52, -59, -53, {47.5, -59}, {48.5, -56}});
@@ -39,7 +42,16 @@ const std::vector<Recipe>& Recipes() {
     Recipe baffin{"Baffin Island", 22, 63, 73, -90, -61, {73, -87.5}, {70, -72}};
     baffin.onMeridian90W = {1, 20};
     r.push_back(baffin);
-    Recipe victoria{"Victoria Island with Banks Island", 17, 68.5, 74, -124, -101, {74, -124}, {71, -110}, {{72.5, -121}}, {{71, -117.5}}};
+    Recipe victoria{"Victoria Island with Banks Island",
+                    17,
+                    68.5,
+                    74,
+                    -124,
+                    -101,
+                    {74, -124},
+                    {71, -110},
+                    {{72.5, -121}},
+                    {{71, -117.5}}};
     victoria.doubledCorner = 3;
     r.push_back(victoria);
     r.push_back({"Cuba", 11, 19.5, 23.5, -84, -74, {23, -84}, {22, -79}});
@@ -50,7 +62,14 @@ const std::vector<Recipe>& Recipes() {
     r.push_back({"Hokkaido", 14, 41.5, 45.5, 139.5, 145, {42.5, 139.5}, {43.5, 142.5}});
     r.push_back({"Sakhalin", 10, 46, 54, 141.5, 145, {46, 141.5}, {50, 142.8}});
     r.push_back({"Taiwan", 5, 23, 25.5, 120.5, 122.5, {23, 121}, {23.7, 121}});
-    r.push_back({"Hawaii", 5, 19, 20, -160, -155.5, {19.5, -156.5}, {19.6, -155.5},
+    r.push_back({"Hawaii",
+                 5,
+                 19,
+                 20,
+                 -160,
+                 -155.5,
+                 {19.5, -156.5},
+                 {19.6, -155.5},
                  {{20.75, -156.3}, {21.45, -157.95}, {22.05, -159.5}},
                  {{20.25, -156}, {21.1, -157.3}, {21.6, -158.3}}});
     r.push_back({"Luzon", 11, 13, 19, 119.5, 123.5, {16.5, 119.5}, {16, 121}});

@@ -30,8 +30,8 @@ std::string WriteTable(const std::vector<Recipe>& recipes, const std::vector<Out
       const Record r = PointRule(p);
       char line[96];
       std::snprintf(line, sizeof line, "    {%d, %d, %d},", r.X, r.Y, r.Z);
-      s << line << std::string(std::max<int>(1, 30 - static_cast<int>(std::string(line).size())), ' ') << "// " << record
-        << ": " << Degrees(p.lat) << ", " << Degrees(p.lon) << "\n";
+      s << line << std::string(std::max<int>(1, 30 - static_cast<int>(std::string(line).size())), ' ') << "// "
+        << record << ": " << Degrees(p.lat) << ", " << Degrees(p.lon) << "\n";
       ++record;
     }
     s << "    {PenUpMark, PenUpMark, PenUpMark},  // " << record++ << "\n";

@@ -17,10 +17,10 @@ inline constexpr std::uint32_t kMaxTicks = 1'000'000;
 struct TFrameStep {
   enum class Kind { Ticks, Click, Save };
   Kind kind = Kind::Ticks;
-  std::uint32_t ticks = 0;                  // Ticks
-  std::optional<TFramePattern> saveEach;    // Ticks: write every frame to these files
-  std::string gif;                          // Ticks: write every frame into this GIF, if not empty
-  std::string path;                         // Save
+  std::uint32_t ticks = 0;                // Ticks
+  std::optional<TFramePattern> saveEach;  // Ticks: write every frame to these files
+  std::string gif;                        // Ticks: write every frame into this GIF, if not empty
+  std::string path;                       // Save
 };
 
 struct TFrameCommand {

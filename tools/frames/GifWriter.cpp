@@ -41,7 +41,8 @@ TRect ChangedArea(const TBitmap& before, const TBitmap& after) {
 
 TGifWriter::TGifWriter(const std::string& path, std::vector<TColor> palette, int delayCs)
     : file_(path), palette_(std::move(palette)), delayCs_(delayCs) {
-  if (palette_.empty() || palette_.size() > kColorMapSize) throw std::invalid_argument("a GIF palette holds 1 to 8 colours");
+  if (palette_.empty() || palette_.size() > kColorMapSize)
+    throw std::invalid_argument("a GIF palette holds 1 to 8 colours");
 }
 
 TGifWriter::~TGifWriter() {

@@ -22,7 +22,8 @@
 namespace {
 
 // The colours a frame may hold: the globe's four and the window colour shown before the first tick.
-const std::vector<zarn::TColor> kGifPalette = {zarn::clBlack, zarn::clBlue, zarn::clOlive, zarn::clNavy, zarn::clBtnFace};
+const std::vector<zarn::TColor> kGifPalette = {zarn::clBlack, zarn::clBlue, zarn::clOlive, zarn::clNavy,
+                                               zarn::clBtnFace};
 constexpr int kGifDelayCs = 5;  // one tick, 50 ms
 
 int Run(const zarn::TFrameCommand& command) {
@@ -51,9 +52,7 @@ int Run(const zarn::TFrameCommand& command) {
         backend.Click(Form1->ClientWidth() / 2, Form1->ClientHeight() / 2);
         Application->RunFor(0);
         break;
-      case TFrameStep::Kind::Save:
-        WritePng(shown(), step.path);
-        break;
+      case TFrameStep::Kind::Save: WritePng(shown(), step.path); break;
     }
   }
   for (const std::string& m : backend.ErrorMessages()) std::fprintf(stderr, "zarn-frames: %s\n", m.c_str());
@@ -73,14 +72,11 @@ int main(int argc, char** argv) {
     return 2;
   }
   switch (command.mode) {
-    case TFrameCommand::Mode::Help:
-      std::fputs(FrameUsage(), stdout);
-      return std::fflush(stdout) == 0 ? 0 : 1;
+    case TFrameCommand::Mode::Help: std::fputs(FrameUsage(), stdout); return std::fflush(stdout) == 0 ? 0 : 1;
     case TFrameCommand::Mode::Version:
       std::fputs("zarn-frames " ZARN_VERSION "\n", stdout);
       return std::fflush(stdout) == 0 ? 0 : 1;
-    case TFrameCommand::Mode::Run:
-      break;
+    case TFrameCommand::Mode::Run: break;
   }
   try {
     return Run(command);

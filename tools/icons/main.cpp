@@ -35,12 +35,12 @@ void WriteIcon(int size, const std::filesystem::path& file) {
   Form1->DruxImage1->SetScale(scale, scale);
   Application->RunFor(50);  // the first tick draws the first frame
   const TBitmap& picture = *backend.WindowAt(Form1->Window()).shown;
-  if (picture.Width() != size || picture.Height() != size) throw std::runtime_error("the picture did not follow the icon size");
+  if (picture.Width() != size || picture.Height() != size)
+    throw std::runtime_error("the picture did not follow the icon size");
   const double cx = size / 2, cy = size / 2, reach = (radius + 0.5) * (radius + 0.5);
   std::filesystem::create_directories(file.parent_path());
-  WritePngMasked(picture, file.string(), [&](std::int32_t x, std::int32_t y) {
-    return (x - cx) * (x - cx) + (y - cy) * (y - cy) <= reach;
-  });
+  WritePngMasked(picture, file.string(),
+                 [&](std::int32_t x, std::int32_t y) { return (x - cx) * (x - cx) + (y - cy) * (y - cy) <= reach; });
   Form1 = nullptr;
 }
 
