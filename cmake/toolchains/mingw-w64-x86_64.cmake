@@ -1,7 +1,8 @@
 # Cross-building the Windows program on Debian: mingw-w64's compiler for 64-bit Windows, and wine
 # to run what was built (the tests, through ctest). The POSIX-thread flavour of the compiler
 # (g++-mingw-w64-x86-64-posix): GoogleTest needs std::mutex, which the Win32-thread flavour's C++
-# library lacks in GCC 12; its thread library is linked in statically like the rest. Use: cmake -S . -B build-windows --toolchain cmake/toolchains/mingw-w64-x86_64.cmake
+# library lacks in GCC 12; its thread library is linked in statically like the rest. Use:
+#   cmake -S . -B build-windows --toolchain cmake/toolchains/mingw-w64-x86_64.cmake
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
