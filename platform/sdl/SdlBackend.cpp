@@ -408,12 +408,17 @@ bool TSdlBackend::WaitEvent(std::int64_t deadlineMs, TWindowEvent& event) {
       if (SDL_WaitEventTimeout(&e, nap) && Translate(e, event)) return true;
       continue;
     }
-    // Whatever Xlib holds goes out before the sleep, whoever asked for it. XFlush also reads the
-    // connection: what that brings is handled before sleeping.
-    XFlush(display);
-    if (XEventsQueued(display, QueuedAlready) > 0) {
-      pump = true;
-      continue;
+    // Whatever Xlib holds goes out before the sleep, whoever asked for it: every request moves the
+    // connection's request number, so a request made since the last flush is never left behind.
+    // XFlush also reads the connection (two reads a tick that find nothing, when nothing was
+    // asked), so it runs only then; what its read brings is handled before sleeping.
+    if (NextRequest(display) != flushedUpTo_) {
+      XFlush(display);
+      flushedUpTo_ = NextRequest(display);
+      if (XEventsQueued(display, QueuedAlready) > 0) {
+        pump = true;
+        continue;
+      }
     }
     pollfd fds[2] = {{ConnectionNumber(display), POLLIN, 0}, {quitSignals_.Fd(), POLLIN, 0}};
     const int ready = poll(fds, 2, timeout);

@@ -79,6 +79,8 @@ class TSdlBackend : public TBackend {
   std::unique_ptr<TXKeyboard> keyboard_;
   std::unique_ptr<TXKeyTap> keyTap_;
   _XDisplay* xDisplay_ = nullptr;
+  // The request number of the window connection's next request at its last flush.
+  unsigned long flushedUpTo_ = 0;
 };
 
 }  // namespace zarn
