@@ -26,10 +26,7 @@ void TWin32PaintSession::CopyClipped(const TRect& r, const TColor* pixels, std::
   // A 32-bit DIB pixel is 0x00RRGGBB as a number: red and blue change places.
   std::uint32_t* out = scratch_.data();
   for (std::int32_t y = 0; y < height; ++y, pixels += pitch, out += width) {
-    for (std::int32_t x = 0; x < width; ++x) {
-      const std::uint32_t c = pixels[x];
-      out[x] = ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu);
-    }
+    for (std::int32_t x = 0; x < width; ++x) out[x] = TBitmap::SwapRedBlue(pixels[x]);
   }
   BITMAPINFO info{};
   info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
