@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/Bitmap.h"
+
 namespace zarn {
 namespace {
 
@@ -107,13 +109,9 @@ void TPixelLayout::ConvertRow(std::uint8_t* to, const TColor* from, std::size_t 
   switch (kind_) {
     case TKind::SameAsColour: std::memcpy(to, from, count * 4); break;
     case TKind::SwapRedBlue: {
-      // 0x00BBGGRR to 0x00RRGGBB; written out so that the loop vectorises.
       auto* __restrict dst = reinterpret_cast<std::uint32_t*>(to);
       const TColor* __restrict src = from;
-      for (std::size_t x = 0; x < count; ++x) {
-        const std::uint32_t c = src[x];
-        dst[x] = ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu);
-      }
+      for (std::size_t x = 0; x < count; ++x) dst[x] = TBitmap::SwapRedBlue(src[x]);
       break;
     }
     case TKind::Table32: ConvertByTable(reinterpret_cast<std::uint32_t*>(to), from, count); break;
