@@ -6,18 +6,23 @@
 
 namespace zarn {
 
-void TCanvas::Report(std::span<const TRect> areas) {
-  for (TCanvasObserver* observer : observers_) observer->CanvasChanged(areas);
-}
-
 void TCanvas::Touch(std::int64_t left, std::int64_t top, std::int64_t right, std::int64_t bottom) {
   const TRect r{static_cast<std::int32_t>(std::max<std::int64_t>(left, 0)),
                 static_cast<std::int32_t>(std::max<std::int64_t>(top, 0)),
                 static_cast<std::int32_t>(std::min<std::int64_t>(right, bitmap_.Width())),
                 static_cast<std::int32_t>(std::min<std::int64_t>(bottom, bitmap_.Height()))};
   if (r.Left >= r.Right || r.Top >= r.Bottom) return;
-  if (uniform_) dirty_.AddWithin(r);  // the region covers the picture
-  Report({&r, 1});
+  drawn_.AddWithin(r);  // it covers the picture
+  if (!observers_.empty()) [[unlikely]]
+    Report({&r, 1});
+}
+
+void TCanvas::TakeChanges(std::vector<TRect>& out) {
+  cleared_.Merge(drawn_);
+  cleared_.Rectangles(out);
+  if (uniform_) drawnShown_.Merge(drawn_);
+  drawn_.Clear();
+  cleared_.Clear();
 }
 
 void TCanvas::Detach(TCanvasObserver& observer) {
@@ -44,17 +49,23 @@ void TCanvas::FillRect(const TRect& rect) {
     return;
   }
   if (uniform_ && Brush.Color == uniformColor_) {
-    // Only the tiles drawn on since the last fill of the whole picture can differ from the colour.
-    dirty_.Rectangles(dirtyRects_);
+    // Only the tiles drawn on since the last fill of the whole picture can differ from the colour;
+    // they are what this fill changes.
+    drawnShown_.Merge(drawn_);
+    drawnShown_.Rectangles(dirtyRects_);
     for (const TRect& r : dirtyRects_) paint(r);
-    dirty_.Clear();
+    cleared_.Merge(drawnShown_);
+    drawnShown_.Clear();
+    drawn_.Clear();
     if (!dirtyRects_.empty()) Report(dirtyRects_);
     return;
   }
   paint(fill);
   uniform_ = true;
   uniformColor_ = Brush.Color;
-  dirty_.Clear();
+  drawn_.Clear();
+  drawnShown_.Clear();
+  cleared_.AddAll();
   Report({&fill, 1});
 }
 

@@ -1,7 +1,8 @@
 // The drawing interface of a picture: pen, brush, current position, lines, pixels and filled
-// rectangles, all clipped to the picture. Every drawing call that reaches the picture reports the
-// part of it that the call may have changed to the canvas's observers, once; the image control is
-// one, and forwards the change to its form for repainting.
+// rectangles, all clipped to the picture. The canvas keeps the part of the picture that drawing has
+// changed, in 16 x 16 tiles, until whoever shows the picture takes it (the image control, when its
+// form repaints): one bit operation per drawing call, and one list of rectangles per repaint.
+// Observers, where attached, are also told of each call's change as it happens.
 #pragma once
 
 #include <cstdint>
@@ -25,7 +26,8 @@ struct TBrush {
   TBrushStyle Style = TBrushStyle::bsSolid;
 };
 
-// Told of each change that drawing makes to a picture.
+// Told of each change that drawing makes to a picture, call by call (for watching what each call
+// did; showing the picture needs only the canvas's accumulated Changes).
 class TCanvasObserver {
  public:
   // Once per drawing call that reached the picture: `areas` (one or more rectangles, right and
@@ -39,7 +41,9 @@ class TCanvasObserver {
 
 class TCanvas {
  public:
-  explicit TCanvas(TBitmap& bitmap) : bitmap_(bitmap) { dirty_.Reset(bitmap.Width(), bitmap.Height()); }
+  explicit TCanvas(TBitmap& bitmap) : bitmap_(bitmap) {
+    for (TTileRegion* region : {&drawn_, &drawnShown_, &cleared_}) region->Reset(bitmap.Width(), bitmap.Height());
+  }
 
   TPen Pen;
   TBrush Brush;
@@ -67,20 +71,32 @@ class TCanvas {
 
   const TBitmap& Bitmap() const { return bitmap_; }
 
+  // Whether any pixel may have changed since the last TakeChanges.
+  bool HasChanges() const { return !drawn_.Empty() || !cleared_.Empty(); }
+  // Replaces `out` with rectangles of whole tiles that hold every pixel that may have changed since
+  // the last call, and forgets them.
+  void TakeChanges(std::vector<TRect>& out);
+
  private:
-  // Reports that the pixels of a rectangle (any coordinates, clipped here) may have been written.
+  // Records that the pixels of a rectangle (any coordinates, clipped here) may have been written.
   void Touch(std::int64_t left, std::int64_t top, std::int64_t right, std::int64_t bottom);
-  void Report(std::span<const TRect> areas);
+  void Report(std::span<const TRect> areas) {
+    for (TCanvasObserver* observer : observers_) observer->CanvasChanged(areas);
+  }
 
   TBitmap& bitmap_;
   TPoint pos_;
   std::uint32_t patternPhase_ = 0;
-  // After a fill of the whole picture, every pixel outside the tiles of `dirty_` still has
-  // `uniformColor_`, so the next fill of the whole picture with that colour only needs to fill
-  // those tiles, and only they change.
+  // The changes, in tiles. Drawing adds to `drawn_` alone: one bit operation per call.
+  //   drawn_      drawn since the last TakeChanges and since the last fill of the whole picture;
+  //   drawnShown_ drawn since that fill and already taken, kept while the picture is uniform;
+  //   cleared_    changed by fills of the whole picture since the last TakeChanges.
+  // After a fill of the whole picture, every pixel outside the tiles drawn since (`drawn_` and
+  // `drawnShown_`) still has `uniformColor_`, so the next fill of the whole picture with that
+  // colour only needs to fill those tiles, and only they change.
   bool uniform_ = false;
   TColor uniformColor_ = 0;
-  TTileRegion dirty_;
+  TTileRegion drawn_, drawnShown_, cleared_;
   std::vector<TRect> dirtyRects_;  // kept to reuse its memory from one fill to the next
   std::vector<TCanvasObserver*> observers_;
 };

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "platform/Component.h"
+#include "platform/TileRegion.h"
 
 namespace zarn {
 
@@ -47,6 +48,12 @@ class TControl : public TComponent {
   // The part of the form's client area that Paint covers completely (empty by default); the form
   // does not fill it with its colour first.
   virtual TRect OpaqueRect() const { return {}; }
+  // Whether what the control shows has changed since its form last took the changes; the form
+  // asks before each repaint, so a control that draws need not tell it call by call.
+  virtual bool HasChanges() const { return false; }
+  // Adds the part of the form's client area that changed (form coordinates) to `formRegion`, and
+  // forgets it.
+  virtual void TakeChanges(TTileRegion& formRegion) { (void)formRegion; }
 
   // Mouse input routed by the form. A click is a left press on the control released over it;
   // the second press of a double-click starts none.

@@ -179,8 +179,15 @@ void TForm::DoKeyDown(std::uint16_t key, TShiftState shift) {
   if (OnKeyDown) OnKeyDown(this, key, shift);
 }
 
+bool TForm::NeedsPaint() const {
+  return !invalid_.Empty() ||
+         std::any_of(controls_.begin(), controls_.end(), [](const TControl* c) { return c->HasChanges(); });
+}
+
 void TForm::Repaint() {
-  if (window_ == 0 || invalid_.Empty()) return;
+  if (window_ == 0) return;
+  for (TControl* control : controls_) control->TakeChanges(invalid_);
+  if (invalid_.Empty()) return;
   invalid_.Rectangles(paintRects_);
   const std::unique_ptr<TPaintSession> session =
       application_->Backend().BeginPaint(window_, clientWidth_, clientHeight_, paintRects_);

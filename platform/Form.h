@@ -79,11 +79,12 @@ class TForm : public TComponent {
   void SetClientSize(std::int32_t width, std::int32_t height);
 
   // Repainting. The form keeps one region of its client area to repaint: all of it after a show,
-  // resize or expose, otherwise the parts whose content its controls report as changed.
+  // resize or expose; to it each repaint adds what its controls changed since the last (their
+  // HasChanges and TakeChanges).
   void Invalidate() { invalid_.AddAll(); }
   void InvalidateRect(const TRect& area) { invalid_.Add(area); }
   const TTileRegion& InvalidRegion() const { return invalid_; }
-  bool NeedsPaint() const { return !invalid_.Empty(); }
+  bool NeedsPaint() const;
   // Paints the region (the form's colour, then the controls) into a paint session from the
   // backend, which shows it when the session ends. When the backend has nothing to paint into,
   // nothing is painted and the whole client area waits for the next repaint.

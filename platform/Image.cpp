@@ -15,7 +15,6 @@ void TImage::CreatePicture() {
   picture_ = std::make_unique<TBitmap>(Width(), Height());
   WindowCreated();
   canvas_ = std::make_unique<TCanvas>(*picture_);
-  canvas_->Attach(*this);
   // The new picture replaces the form's colour in the control's area.
   if (Parent()) Parent()->InvalidateRect(OpaqueRect());
 }
@@ -32,18 +31,15 @@ TRect TImage::OpaqueRect() const {
   return {Left(), Top(), Left() + std::min(Width(), picture_->Width()), Top() + std::min(Height(), picture_->Height())};
 }
 
-void TImage::CanvasChanged(std::span<const TRect> areas) {
-  TForm* const form = Parent();
-  if (!form) return;
-  // In form coordinates, and only what the control shows of the picture. The areas lie within the
-  // picture, so only their right and bottom can reach beyond the control. (Scalars: this runs for
-  // every line drawn.)
-  const std::int32_t left = Left(), top = Top();
-  const std::int32_t right = left + std::min(Width(), picture_->Width());
-  const std::int32_t bottom = top + std::min(Height(), picture_->Height());
-  for (const TRect& a : areas) {
-    form->InvalidateRect(
-        {a.Left + left, a.Top + top, std::min(a.Right + left, right), std::min(a.Bottom + top, bottom)});
+void TImage::TakeChanges(TTileRegion& formRegion) {
+  if (!canvas_) return;
+  canvas_->TakeChanges(changed_);
+  // In form coordinates, and only what the control shows of the picture: the rectangles lie within
+  // the picture, so only their right and bottom can reach beyond the control.
+  const TRect shown = OpaqueRect();
+  for (const TRect& r : changed_) {
+    formRegion.Add({r.Left + shown.Left, r.Top + shown.Top, std::min(r.Right + shown.Left, shown.Right),
+                    std::min(r.Bottom + shown.Top, shown.Bottom)});
   }
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "platform/Bitmap.h"
 #include "platform/Canvas.h"
@@ -12,7 +13,7 @@
 
 namespace zarn {
 
-class TImage : public TControl, private TCanvasObserver {
+class TImage : public TControl {
  public:
   explicit TImage(TComponent* owner);
   ~TImage() override;
@@ -30,14 +31,16 @@ class TImage : public TControl, private TCanvasObserver {
   void Paint(TPaintSession& session) override;
   TRect OpaqueRect() const override;
   void WindowCreated() override;
+  // What drawing changed on the picture, as far as the control shows it.
+  bool HasChanges() const override { return canvas_ && canvas_->HasChanges(); }
+  void TakeChanges(TTileRegion& formRegion) override;
 
  private:
   void CreatePicture();
-  // Drawing on the picture: the form repaints the part of the control that changed.
-  void CanvasChanged(std::span<const TRect> areas) override;
 
   std::unique_ptr<TBitmap> picture_;
   std::unique_ptr<TCanvas> canvas_;
+  std::vector<TRect> changed_;  // kept to reuse its memory from one repaint to the next
 };
 
 }  // namespace zarn

@@ -22,6 +22,17 @@ void TTileRegion::Clear() {
   bounds_ = kNoBounds;
 }
 
+void TTileRegion::Merge(const TTileRegion& other) {
+  if (other.Empty()) return;
+  const TRect& o = other.bounds_;
+  bounds_ = {std::min(bounds_.Left, o.Left), std::min(bounds_.Top, o.Top), std::max(bounds_.Right, o.Right),
+             std::max(bounds_.Bottom, o.Bottom)};
+  // Only the rows that can hold its tiles.
+  const std::size_t from = static_cast<std::size_t>(o.Top >> kShift) * words_;
+  const std::size_t to = static_cast<std::size_t>(((o.Bottom - 1) >> kShift) + 1) * words_;
+  for (std::size_t i = from; i < to; ++i) bits_[i] |= other.bits_[i];
+}
+
 void TTileRegion::AddAcrossWords(std::int32_t x0, std::int32_t x1, std::int32_t y0, std::int32_t y1) {
   const std::int32_t w0 = x0 >> 6, w1 = x1 >> 6;
   for (std::int32_t w = w0; w <= w1; ++w) {

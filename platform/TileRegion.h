@@ -42,6 +42,8 @@ class TTileRegion {
     for (std::int32_t y = y0; y <= y1; ++y, word += words_) *word |= mask;
   }
   void AddAll() { Add({0, 0, width_, height_}); }
+  // Adds the tiles of another region over an area of the same size.
+  void Merge(const TTileRegion& other);
   void Clear();
 
   bool Empty() const { return bounds_.Left >= bounds_.Right; }

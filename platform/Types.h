@@ -30,7 +30,9 @@ struct TRect {
   friend bool operator==(const TRect&, const TRect&) = default;
 };
 
-enum class TPenStyle : std::uint8_t { psSolid, psDot, psClear };
+// The values are those the component's users store and pass: solid 0, dotted 2. Patterned styles
+// with other numbers are not drawn by this canvas; any of them draws dotted.
+enum class TPenStyle : std::uint8_t { psSolid = 0, psDot = 2, psClear = 5 };
 enum class TBrushStyle : std::uint8_t { bsSolid = 0, bsClear = 1 };
 
 // Modifier keys and mouse buttons held during an input event.

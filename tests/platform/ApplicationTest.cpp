@@ -383,7 +383,8 @@ TEST_F(ApplicationTest, RepaintsOnlyWhatDrawingChanged) {
 }
 
 // Everything drawn between two paints is kept as one region and presented by one paint, tile by
-// tile; the image reports in form coordinates, clipped to what it shows of its picture.
+// tile; the form takes it from the image in form coordinates, clipped to what it shows of its
+// picture.
 TEST_F(ApplicationTest, DrawingBetweenPaintsAccumulatesIntoOneRegion) {
   app.RunFor(0);
   TCanvas& canvas = TestForm->Image1->Canvas();
@@ -397,12 +398,8 @@ TEST_F(ApplicationTest, DrawingBetweenPaintsAccumulatesIntoOneRegion) {
   canvas.LineTo(40, 3);  // 1-px pen: the box of its ends, tiles (0..2, 0)
   canvas.SetPixel(199, 99, clNavy);
   canvas.SetPixel(500, 20, clNavy);  // beyond the picture: nothing
-  const TTileRegion& region = TestForm->InvalidRegion();
-  EXPECT_EQ(region.Bounds(), (TRect{3, 3, 200, 100}));
-  EXPECT_TRUE(region.TileSet(2, 0));
-  EXPECT_FALSE(region.TileSet(3, 0));
-  EXPECT_FALSE(region.TileSet(0, 1));
-  EXPECT_TRUE(region.TileSet(12, 6));
+  EXPECT_TRUE(TestForm->NeedsPaint());
+  EXPECT_EQ(w.presents, presents);  // drawing alone paints nothing
   app.RunFor(0);
   EXPECT_EQ(w.presents, presents + 1);
   EXPECT_EQ(w.lastPresented, (std::vector<TRect>{{0, 0, 48, 16}, {192, 96, 200, 100}}));

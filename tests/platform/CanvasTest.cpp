@@ -64,6 +64,33 @@ TEST(Canvas, LineToUsesThePenAndMovesTheCurrentPosition) {
   EXPECT_EQ(b.Pixel(3, 3), clWhite);
 }
 
+// A component user who stores a pen style by number gets what the numbers mean to users of such
+// components: 0 solid, 2 dotted (gaps in the brush colour), 5 clear; a line inside the picture and
+// one that needs clipping alike.
+TEST(Canvas, PenStylesByTheirNumbers) {
+  const struct {
+    int number;
+    TColor second, third;  // the pixels after the first along the line
+  } cases[] = {{0, clNavy, clNavy}, {2, clBlue, clNavy}, {5, clBlack, clBlack}};
+  for (const auto& c : cases) {
+    for (const std::int32_t from : {0, -4}) {
+      TBitmap b(8, 3);
+      TCanvas canvas(b);
+      canvas.Brush.Color = clBlack;
+      canvas.FillRect(canvas.ClipRect());
+      canvas.Brush.Color = clBlue;
+      canvas.Pen.Color = clNavy;
+      canvas.Pen.Style = static_cast<TPenStyle>(c.number);
+      canvas.MoveTo(from, 1);
+      canvas.LineTo(7, 1);
+      const TColor first = c.number == 5 ? clBlack : clNavy;
+      EXPECT_EQ(b.Pixel(0, 1), first) << c.number << " from " << from;
+      EXPECT_EQ(b.Pixel(1, 1), c.second) << c.number << " from " << from;
+      EXPECT_EQ(b.Pixel(2, 1), c.third) << c.number << " from " << from;
+    }
+  }
+}
+
 // Memory handed out from outside, as a window system hands out shared memory.
 class TOutsideMemory : public TPictureMemory {
  public:
@@ -172,6 +199,56 @@ TEST(Canvas, RepeatedClearsLeaveEveryPixelInTheNewColour) {
   c.Brush.Color = clWhite;
   c.FillRect(c.ClipRect());
   for (TColor p : b.Pixels()) ASSERT_EQ(p, clWhite);
+}
+
+// Random drawing, clears of the whole picture in one colour or another, and changes taken at random
+// moments (as repaints take them): each take holds every pixel that changed since the one before,
+// and each clear leaves every pixel in its colour.
+TEST(Canvas, TakenChangesHoldEveryChangedPixel) {
+  std::mt19937 random(11);
+  TBitmap b(150, 90);
+  TCanvas c(b);
+  std::vector<TColor> taken(b.Pixels().begin(), b.Pixels().end());  // the picture at the last take
+  std::vector<TRect> rects;
+  for (int round = 0; round < 3000; ++round) {
+    std::uniform_int_distribution<std::int32_t> x(-20, 170), y(-20, 110);
+    switch (random() % 8) {
+      case 0:
+      case 1: {
+        c.Brush.Color = random() % 4 ? clBlack : clBlue;
+        c.FillRect(c.ClipRect());
+        for (TColor p : b.Pixels()) ASSERT_EQ(p, c.Brush.Color) << round;
+        break;
+      }
+      case 2: {
+        c.Brush.Color = clNavy;
+        const std::int32_t left = x(random), top = y(random);
+        c.FillRect({left, top, left + 9, top + 6});
+        break;
+      }
+      case 3: c.SetPixel(x(random), y(random), clOlive); break;
+      case 4: {
+        c.TakeChanges(rects);
+        EXPECT_FALSE(c.HasChanges());
+        for (std::int32_t py = 0; py < b.Height(); ++py)
+          for (std::int32_t px = 0; px < b.Width(); ++px) {
+            const std::size_t i = static_cast<std::size_t>(py) * b.Width() + px;
+            if (b.Pixels()[i] == taken[i]) continue;
+            ASSERT_TRUE(std::any_of(
+                rects.begin(), rects.end(),
+                [&](const TRect& r) { return px >= r.Left && px < r.Right && py >= r.Top && py < r.Bottom; }))
+                << "round " << round << ": " << px << "," << py << " changed but was not taken";
+          }
+        taken.assign(b.Pixels().begin(), b.Pixels().end());
+        break;
+      }
+      default:
+        c.Pen = {clOlive, random() % 2 ? TPenStyle::psDot : TPenStyle::psSolid, std::array{1, 2, 3}[random() % 3]};
+        c.Brush.Color = clBlue;
+        c.MoveTo(x(random), y(random));
+        c.LineTo(x(random), y(random));
+    }
+  }
 }
 
 // Random drawing between clears: the clear reports, in one call, rectangles that hold every pixel
