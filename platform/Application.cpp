@@ -29,8 +29,18 @@ void TApplication::UnregisterTimer(TTimer* timer) {
 }
 
 void TApplication::ShowException(const std::exception& error) {
+  // The window system may run the loop while the box is open (a modal loop does), so a handler can
+  // fail again behind it. That error is not shown: the open box already says that a handler
+  // failed, and a box for each (a failing tick makes 20 a second) would bury the window. Once the
+  // box is dismissed, the next error shows a box again.
+  if (showingError_) return;
   std::string message = error.what();
   if (!message.empty() && message.back() != '.') message += '.';
+  showingError_ = true;
+  struct TDismissed {
+    bool& showing;
+    ~TDismissed() { showing = false; }
+  } dismissed{showingError_};
   backend_.ShowErrorBox(Title, message);
 }
 

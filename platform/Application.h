@@ -73,7 +73,8 @@ class TApplication : public TComponent {
   // The application that owns a component, directly or through its owners; null when none does.
   static TApplication* Of(TComponent* component);
 
-  // Shows an exception's message in the error box; the program goes on.
+  // Shows an exception's message in the error box; the program goes on. While the box is open
+  // (the loop may run behind it), further errors are not shown.
   void ShowException(const std::exception& error);
 
   void RegisterTimer(TTimer* timer) { timers_.push_back(timer); }
@@ -92,6 +93,7 @@ class TApplication : public TComponent {
   TForm* mainForm_ = nullptr;
   std::vector<TTimer*> timers_;
   bool terminated_ = false;
+  bool showingError_ = false;
 };
 
 // The one application object while it exists, for the program's own code; the platform reaches
