@@ -60,10 +60,11 @@ std::string Describe(const TWindowEvent& e) {
     case Kind::MouseDown:
     case Kind::MouseUp:
       return std::string(e.kind == Kind::MouseDown ? "MouseDown " : "MouseUp ") + std::to_string(e.window) + " " +
-             std::to_string(e.x) + "," + std::to_string(e.y) + " button " + std::to_string(int(e.button)) +
-             " clicks " + std::to_string(e.clicks);
+             std::to_string(e.x) + "," + std::to_string(e.y) + " button " + std::to_string(int(e.button)) + " clicks " +
+             std::to_string(e.clicks);
     case Kind::KeyDown: return "KeyDown " + std::to_string(e.window) + " " + std::to_string(e.key);
-    case Kind::Resized: return "Resized " + std::to_string(e.window) + " " + std::to_string(e.x) + "x" + std::to_string(e.y);
+    case Kind::Resized:
+      return "Resized " + std::to_string(e.window) + " " + std::to_string(e.x) + "x" + std::to_string(e.y);
     case Kind::CloseRequested: return "CloseRequested " + std::to_string(e.window);
     case Kind::Exposed: return "Exposed " + std::to_string(e.window);
     case Kind::Quit: return "Quit " + std::to_string(e.window);
@@ -85,12 +86,20 @@ TEST_F(Win32BackendTest, TheWindowProcedureMessageByMessage) {
   } cases[] = {
       {"a left press", WM_LBUTTONDOWN, MK_LBUTTON, Point(5, 6), 0, {"MouseDown " + w + " 5,6 button 0 clicks 1"}},
       {"its release", WM_LBUTTONUP, 0, Point(5, 6), 0, {"MouseUp " + w + " 5,6 button 0 clicks 1"}},
-      {"the second press of a double-click", WM_LBUTTONDBLCLK, MK_LBUTTON, Point(5, 6), 0,
+      {"the second press of a double-click",
+       WM_LBUTTONDBLCLK,
+       MK_LBUTTON,
+       Point(5, 6),
+       0,
        {"MouseDown " + w + " 5,6 button 0 clicks 2"}},
       {"a right press", WM_RBUTTONDOWN, MK_RBUTTON, Point(7, 8), 0, {"MouseDown " + w + " 7,8 button 1 clicks 1"}},
       {"a key", WM_KEYDOWN, 'A', KeyParam(0x1E, false), 0, {"KeyDown " + w + " 65"}},
       {"its auto-repeat", WM_KEYDOWN, 'A', KeyParam(0x1E, true), 0, {}},
-      {"Alt+F4 is a key press, not a close", WM_SYSKEYDOWN, VK_F4, KeyParam(0x3E, false) | (1 << 29), 0,
+      {"Alt+F4 is a key press, not a close",
+       WM_SYSKEYDOWN,
+       VK_F4,
+       KeyParam(0x3E, false) | (1 << 29),
+       0,
        {"KeyDown " + w + " 115"}},
       {"F10 is a key press, not the menu", WM_SYSKEYDOWN, VK_F10, KeyParam(0x44, false), 0, {"KeyDown " + w + " 121"}},
       {"releasing Alt opens no menu", WM_SYSKEYUP, VK_MENU, KeyParam(0x38, true) | (1u << 31), 0, {}},
