@@ -2,10 +2,14 @@
 
 #include "platform/headless/BitmapPaintSession.h"
 
+#include <algorithm>
+#include <functional>
+#include <utility>
+
 namespace zarn {
 
-TWindowId THeadlessBackend::CreateWindow(const TWindowSettings& settings, std::int32_t& clientWidth,
-                                         std::int32_t& clientHeight) {
+TWindowId THeadlessBackend::OpenWindow(const TWindowSettings& settings, std::int32_t& clientWidth,
+                                       std::int32_t& clientHeight) {
   windows_.emplace_back().settings = settings;
   const bool framed = frame_.left || frame_.right || frame_.top || frame_.bottom;
   clientWidth = framed ? settings.width - frame_.left - frame_.right : settings.designClientWidth;
@@ -13,29 +17,66 @@ TWindowId THeadlessBackend::CreateWindow(const TWindowSettings& settings, std::i
   return static_cast<TWindowId>(windows_.size());
 }
 
-void THeadlessBackend::DestroyWindow(TWindowId window) {
+void THeadlessBackend::DisposeWindow(TWindowId window) {
   Window& w = windows_.at(window - 1);
   w.visible = false;
   w.destroyed = true;
 }
 
-namespace {
-
+// Picture memory that the backend hands out; freed, it is read first if a show of it is pending.
 class THeadlessMemory final : public TPictureMemory {
  public:
-  explicit THeadlessMemory(std::size_t pixels) : THeadlessMemory(std::vector<TColor>(pixels)) {}
+  THeadlessMemory(THeadlessBackend& backend, std::size_t pixels)
+      : THeadlessMemory(backend, std::vector<TColor>(pixels)) {}
+  ~THeadlessMemory() override { backend_.ReadPendingShows(pixels_.data()); }
 
  private:
-  explicit THeadlessMemory(std::vector<TColor> pixels)
-      : TPictureMemory(pixels.data(), TPixelOrder::RedBlueSwapped), pixels_(std::move(pixels)) {}
+  THeadlessMemory(THeadlessBackend& backend, std::vector<TColor> pixels)
+      : TPictureMemory(pixels.data(), TPixelOrder::RedBlueSwapped), backend_(backend), pixels_(std::move(pixels)) {}
+  THeadlessBackend& backend_;
   std::vector<TColor> pixels_;
 };
+
+THeadlessBackend::~THeadlessBackend() { pending_.clear(); }
+
+void THeadlessBackend::RunLoop(const TLoopStep& step, std::int64_t end) {
+  const TLoopStep* outer = std::exchange(step_, &step);
+  struct TRestore {
+    const TLoopStep*& step;
+    const TLoopStep* outer;
+    ~TRestore() { step = outer; }
+  } restore{step_, outer};
+  TBackend::RunLoop(step, end);
+}
+
+void THeadlessBackend::ReadPendingShows(const TColor* memory) {
+  std::erase_if(pending_, [memory](TPendingShow& show) {
+    if (memory && show.memory != memory) return false;
+    const TRect& r = show.rect;
+    bool changed = false;
+    auto shown = show.shownPixels.begin();
+    for (std::int32_t y = r.Top; y < r.Bottom; ++y) {
+      const TColor* row = show.memory + static_cast<std::ptrdiff_t>(y - show.top) * show.pitch - show.left;
+      for (std::int32_t x = r.Left; x < r.Right; ++x, ++shown) {
+        if (row[x] == *shown) continue;
+        changed = true;
+        show.window->shown->Row(y)[x] = TBitmap::SwapRedBlue(row[x]);
+      }
+    }
+    if (changed) ++show.window->tornShows;
+    return true;
+  });
+}
+
+namespace {
 
 // Paints the window's client area and records, when it ends, what it presented.
 class THeadlessPaintSession : public TBitmapPaintSession {
  public:
-  THeadlessPaintSession(THeadlessBackend::Window& window, std::span<const TRect> rects)
-      : TBitmapPaintSession(*window.shown, rects), window_(window) {}
+  THeadlessPaintSession(
+      THeadlessBackend::Window& window, std::span<const TRect> rects,
+      std::function<void(THeadlessBackend::Window&, const TRect&, const TBitmap&, std::int32_t, std::int32_t)> pend)
+      : TBitmapPaintSession(*window.shown, rects), window_(window), pend_(std::move(pend)) {}
   ~THeadlessPaintSession() override {
     window_.lastPresented = Rects();
     for (const TRect& r : Rects()) window_.presentedPixels += std::int64_t(r.Right - r.Left) * (r.Bottom - r.Top);
@@ -49,33 +90,45 @@ class THeadlessPaintSession : public TBitmapPaintSession {
       for (std::int32_t x = r.Left; x < r.Right; ++x) window_.shown->Row(y)[x] = picture.Pixel(x - left, y - top);
     }
     window_.directPixels += std::int64_t(r.Right - r.Left) * (r.Bottom - r.Top);
+    pend_(window_, r, picture, left, top);
     return true;
   }
 
  private:
   THeadlessBackend::Window& window_;
+  std::function<void(THeadlessBackend::Window&, const TRect&, const TBitmap&, std::int32_t, std::int32_t)> pend_;
 };
 
 }  // namespace
 
-std::unique_ptr<TPaintSession> THeadlessBackend::BeginPaint(TWindowId window, std::int32_t width, std::int32_t height,
-                                                            std::span<const TRect> rects) {
+std::unique_ptr<TPaintSession> THeadlessBackend::PaintWindow(TWindowId window, std::int32_t width, std::int32_t height,
+                                                             std::span<const TRect> rects) {
   Window& w = windows_.at(window - 1);
   if (refusals_ > 0) {
     --refusals_;
     ++refused_;
     return nullptr;
   }
+  ReadPendingShows();
   // A client area of a new size starts white, as a new window's would.
   if (!w.shown || w.shown->Width() != width || w.shown->Height() != height) w.shown.emplace(width, height);
-  return std::make_unique<THeadlessPaintSession>(w, rects);
+  // What a session shows from picture memory is read by the window system later (ReadPendingShows).
+  return std::make_unique<THeadlessPaintSession>(
+      w, rects, [this](Window& window, const TRect& r, const TBitmap& picture, std::int32_t left, std::int32_t top) {
+        TPendingShow show{&window, picture.Memory()->Pixels(), picture.Width(), r, left, top, {}};
+        for (std::int32_t y = r.Top; y < r.Bottom; ++y) {
+          const TColor* row = show.memory + static_cast<std::ptrdiff_t>(y - top) * show.pitch - left;
+          show.shownPixels.insert(show.shownPixels.end(), row + r.Left, row + r.Right);
+        }
+        AddPendingShow(std::move(show));
+      });
 }
 
 std::unique_ptr<TPictureMemory> THeadlessBackend::CreatePictureMemory(TWindowId window, std::int32_t width,
                                                                       std::int32_t height) {
   (void)windows_.at(window - 1);
   if (!handOut_) return nullptr;
-  return std::make_unique<THeadlessMemory>(static_cast<std::size_t>(width) * height);
+  return std::make_unique<THeadlessMemory>(*this, static_cast<std::size_t>(width) * height);
 }
 
 bool THeadlessBackend::PollEvent(TWindowEvent& event) {
@@ -85,14 +138,22 @@ bool THeadlessBackend::PollEvent(TWindowEvent& event) {
   return true;
 }
 
-bool THeadlessBackend::WaitEvent(std::int64_t deadlineMs, TWindowEvent& event) {
-  if (PollEvent(event)) return true;
+bool THeadlessBackend::Wait(std::int64_t deadlineMs) {
+  if (!queue_.empty()) return true;
   if (deadlineMs != kForever && deadlineMs > now_) now_ = deadlineMs;
   return false;
 }
 
 void THeadlessBackend::ShowErrorBox(const std::string& title, const std::string& message) {
   errors_.push_back(title + ": " + message);
+  if (errorBoxMs_ <= 0 || !step_) return;
+  mostOpenBoxes_ = std::max(mostOpenBoxes_, ++openBoxes_);
+  struct TClose {
+    int& open;
+    ~TClose() { --open; }
+  } close{openBoxes_};
+  // The box's modal loop: the window system runs the program's step until the user dismisses it.
+  TBackend::RunLoop(*step_, now_ + errorBoxMs_);
 }
 
 TWindowEvent THeadlessBackend::Make(TWindowEvent::Kind kind) const {

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/sdl/SurfacePresenter.h"
@@ -174,7 +175,7 @@ void TSdlBackend::RestoreErrorHandlers() {
 
 SDL_Window* TSdlBackend::Find(TWindowId window) const { return SDL_GetWindowFromID(window); }
 
-TWindowId TSdlBackend::CreateWindow(const TWindowSettings& s, std::int32_t& clientWidth, std::int32_t& clientHeight) {
+TWindowId TSdlBackend::OpenWindow(const TWindowSettings& s, std::int32_t& clientWidth, std::int32_t& clientHeight) {
   Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE;
   if (s.stayOnTop) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
   SDL_Window* w = SDL_CreateWindow(s.caption.c_str(), s.left, s.top, std::max(s.designClientWidth, 1),
@@ -223,7 +224,7 @@ bool TSdlBackend::FitToFrame(SDL_Window* w, const TWindowSettings& s) {
   return true;
 }
 
-void TSdlBackend::ShowWindow(TWindowId window) {
+void TSdlBackend::RevealWindow(TWindowId window) {
   SDL_Window* w = Find(window);
   if (!w) return;
   SDL_ShowWindow(w);
@@ -250,7 +251,7 @@ void TSdlBackend::HideWindow(TWindowId window) {
   if (SDL_Window* w = Find(window)) SDL_HideWindow(w);
 }
 
-void TSdlBackend::DestroyWindow(TWindowId window) {
+void TSdlBackend::DisposeWindow(TWindowId window) {
   outer_.erase(window);
   presenters_.erase(window);
   std::erase_if(xWindows_, [window](const auto& entry) { return entry.second == window; });
@@ -281,8 +282,8 @@ void TSdlBackend::SetStayOnTop(TWindowId window, bool onTop) {
   if (SDL_Window* w = Find(window)) SDL_SetWindowAlwaysOnTop(w, onTop ? SDL_TRUE : SDL_FALSE);
 }
 
-std::unique_ptr<TPaintSession> TSdlBackend::BeginPaint(TWindowId window, std::int32_t width, std::int32_t height,
-                                                       std::span<const TRect> rects) {
+std::unique_ptr<TPaintSession> TSdlBackend::PaintWindow(TWindowId window, std::int32_t width, std::int32_t height,
+                                                        std::span<const TRect> rects) {
   const auto presenter = presenters_.find(window);
   return presenter == presenters_.end() ? nullptr : presenter->second->Begin(width, height, rects);
 }
@@ -371,6 +372,12 @@ bool TSdlBackend::TakeQuit(TWindowEvent& out) {
 }
 
 bool TSdlBackend::PollEvent(TWindowEvent& event) {
+  if (waited_) {
+    event = *waited_;
+    waited_.reset();
+    return true;
+  }
+  if (std::exchange(idleAfterWait_, false)) return false;
   if (TakeQuit(event)) return true;
   SDL_Event e;
   for (;;) {
@@ -379,6 +386,17 @@ bool TSdlBackend::PollEvent(TWindowEvent& event) {
     if (!SDL_PollEvent(&e)) return TakeKey(event);
     if (Translate(e, event)) return true;
   }
+}
+
+bool TSdlBackend::Wait(std::int64_t deadlineMs) {
+  if (waited_) return true;
+  TWindowEvent event;
+  if (WaitEvent(deadlineMs, event)) {
+    waited_ = event;
+    return true;
+  }
+  idleAfterWait_ = true;
+  return false;
 }
 
 bool TSdlBackend::WaitEvent(std::int64_t deadlineMs, TWindowEvent& event) {

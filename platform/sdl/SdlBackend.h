@@ -5,6 +5,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -37,25 +38,26 @@ class TSdlBackend : public TBackend {
   TSdlBackend(const TSdlBackend&) = delete;
   TSdlBackend& operator=(const TSdlBackend&) = delete;
 
-  TWindowId CreateWindow(const TWindowSettings& settings, std::int32_t& clientWidth,
-                         std::int32_t& clientHeight) override;
-  void ShowWindow(TWindowId window) override;
+  TWindowId OpenWindow(const TWindowSettings& settings, std::int32_t& clientWidth, std::int32_t& clientHeight) override;
+  void RevealWindow(TWindowId window) override;
   void HideWindow(TWindowId window) override;
-  void DestroyWindow(TWindowId window) override;
+  void DisposeWindow(TWindowId window) override;
   void SetCaption(TWindowId window, const std::string& caption) override;
   void SetStayOnTop(TWindowId window, bool onTop) override;
-  std::unique_ptr<TPaintSession> BeginPaint(TWindowId window, std::int32_t width, std::int32_t height,
-                                            std::span<const TRect> rects) override;
+  std::unique_ptr<TPaintSession> PaintWindow(TWindowId window, std::int32_t width, std::int32_t height,
+                                             std::span<const TRect> rects) override;
   std::unique_ptr<TPictureMemory> CreatePictureMemory(TWindowId window, std::int32_t width,
                                                       std::int32_t height) override;
   void FinishShowing() override;
   bool PollEvent(TWindowEvent& event) override;
-  bool WaitEvent(std::int64_t deadlineMs, TWindowEvent& event) override;
+  bool Wait(std::int64_t deadlineMs) override;
   std::int64_t NowMs() override;
   void ShowErrorBox(const std::string& title, const std::string& message) override;
 
  private:
   void RestoreErrorHandlers();
+  // Sleeps until an event arrives (true, in `event`) or the clock reaches the deadline.
+  bool WaitEvent(std::int64_t deadlineMs, TWindowEvent& event);
   bool Translate(const SDL_Event& in, TWindowEvent& out);
   // A quit request from a signal, as an event.
   bool TakeQuit(TWindowEvent& out);
@@ -79,6 +81,10 @@ class TSdlBackend : public TBackend {
   std::unique_ptr<TXKeyboard> keyboard_;
   std::unique_ptr<TXKeyTap> keyTap_;
   _XDisplay* xDisplay_ = nullptr;
+  // The event a wait received, for the next PollEvent.
+  std::optional<TWindowEvent> waited_;
+  // A wait has just found no event: the poll right after it need not read the connection again.
+  bool idleAfterWait_ = false;
   // The request number of the window connection's next request at its last flush.
   unsigned long flushedUpTo_ = 0;
 };

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 #include "platform/win32/Win32Input.h"
 #include "platform/win32/Win32PaintSession.h"
@@ -23,11 +24,24 @@ constexpr WORD kIconResource = 1;
 // The one backend whose windows the window procedure serves.
 TWin32Backend* current = nullptr;
 
+// "what: the system's own words (Windows error N)".
 std::string LastErrorText(const char* what) {
-  return std::string(what) + " (Windows error " + std::to_string(GetLastError()) + ")";
+  const DWORD error = GetLastError();
+  wchar_t* text = nullptr;
+  const DWORD length =
+      FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                     nullptr, error, 0, reinterpret_cast<LPWSTR>(&text), 0, nullptr);
+  std::string words = length ? Utf8Of(std::wstring(text, length)) : std::string();
+  if (text) LocalFree(text);
+  while (!words.empty() && (words.back() == '\n' || words.back() == '\r' || words.back() == ' ' || words.back() == '.'))
+    words.pop_back();
+  return std::string(what) + (words.empty() ? "" : ": " + words) + " (Windows error " + std::to_string(error) + ")";
 }
 
 bool KeyHeld(int key) { return (GetKeyState(key) & 0x8000) != 0; }
+
+// The modal timer's shortest period; the system's own minimum.
+constexpr UINT kModalTimerMinimum = USER_TIMER_MINIMUM;
 
 }  // namespace
 
@@ -36,10 +50,10 @@ TWin32Backend::TWin32Backend(HINSTANCE instance) : instance_(instance) {
   QueryPerformanceFrequency(&frequency_);
   WNDCLASSEXW windowClass{};
   windowClass.cbSize = sizeof windowClass;
-  // The system counts double-clicks (CS_DBLCLKS). The window keeps a DC of its own (CS_OWNDC), so
-  // that painting 20 times a second takes none from the system's cache. The client is painted only
-  // by the program (no background brush, no redraw of it all on a resize).
-  windowClass.style = CS_DBLCLKS | CS_OWNDC;
+  // The system counts double-clicks (CS_DBLCLKS). The client is painted only by the program: no
+  // background brush, and no redraw of all of it on a resize (what a resize uncovers is painted
+  // from the picture when WM_PAINT asks for it).
+  windowClass.style = CS_DBLCLKS;
   windowClass.lpfnWndProc = WindowProc;
   windowClass.hInstance = instance;
   windowClass.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(kIconResource));
@@ -57,6 +71,7 @@ TWin32Backend::TWin32Backend(HINSTANCE instance) : instance_(instance) {
 }
 
 TWin32Backend::~TWin32Backend() {
+  if (modalTimer_) KillTimer(nullptr, modalTimer_);
   for (const auto& [id, hwnd] : windows_) ::DestroyWindow(hwnd);
   windows_.clear();
   if (timer_) CloseHandle(timer_);
@@ -70,7 +85,7 @@ HWND TWin32Backend::Find(TWindowId window) const {
   return it == windows_.end() ? nullptr : it->second;
 }
 
-TWindowId TWin32Backend::CreateWindow(const TWindowSettings& s, std::int32_t& clientWidth, std::int32_t& clientHeight) {
+TWindowId TWin32Backend::OpenWindow(const TWindowSettings& s, std::int32_t& clientWidth, std::int32_t& clientHeight) {
   const TWindowId id = nextId_++;
   // The outer rectangle is the form's; the frame takes what it takes from the client.
   HWND hwnd = CreateWindowExW(0, kClassName, Utf16Of(s.caption).c_str(), WS_OVERLAPPEDWINDOW, s.left, s.top,
@@ -87,7 +102,7 @@ TWindowId TWin32Backend::CreateWindow(const TWindowSettings& s, std::int32_t& cl
   return id;
 }
 
-void TWin32Backend::ShowWindow(TWindowId window) {
+void TWin32Backend::RevealWindow(TWindowId window) {
   if (HWND hwnd = Find(window)) {
     ::ShowWindow(hwnd, SW_SHOWNORMAL);
     SetForegroundWindow(hwnd);
@@ -98,7 +113,7 @@ void TWin32Backend::HideWindow(TWindowId window) {
   if (HWND hwnd = Find(window)) ::ShowWindow(hwnd, SW_HIDE);
 }
 
-void TWin32Backend::DestroyWindow(TWindowId window) {
+void TWin32Backend::DisposeWindow(TWindowId window) {
   HWND hwnd = Find(window);
   windows_.erase(window);
   clientSizes_.erase(window);
@@ -117,8 +132,8 @@ void TWin32Backend::SetStayOnTop(TWindowId window, bool onTop) {
   }
 }
 
-std::unique_ptr<TPaintSession> TWin32Backend::BeginPaint(TWindowId window, std::int32_t width, std::int32_t height,
-                                                         std::span<const TRect> rects) {
+std::unique_ptr<TPaintSession> TWin32Backend::PaintWindow(TWindowId window, std::int32_t width, std::int32_t height,
+                                                          std::span<const TRect> rects) {
   HWND hwnd = Find(window);
   if (!hwnd) return nullptr;
   auto session = std::make_unique<TWin32PaintSession>(hwnd, width, height, rects, scratch_);
@@ -142,36 +157,57 @@ LRESULT CALLBACK TWin32Backend::WindowProc(HWND hwnd, UINT message, WPARAM wPara
   }
   const auto id = static_cast<TWindowId>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
   if (!current || id == 0) return DefWindowProcW(hwnd, message, wParam, lParam);
-  return current->Handle(hwnd, id, message, wParam, lParam);
+  // Nothing may unwind into the system's code: what is thrown here goes on when the message loop
+  // has it back (Pump).
+  try {
+    return current->HandleMessage(hwnd, id, message, wParam, lParam);
+  } catch (...) {
+    if (!current->failure_) current->failure_ = std::current_exception();
+    return 0;
+  }
 }
 
-LRESULT TWin32Backend::Handle(HWND hwnd, TWindowId id, UINT message, WPARAM wParam, LPARAM lParam) {
+void CALLBACK TWin32Backend::ModalTimerProc(HWND, UINT, UINT_PTR, DWORD) {
+  if (!current) return;
+  try {
+    current->StepFromWindowSystem();
+  } catch (...) {
+    if (!current->failure_) current->failure_ = std::current_exception();
+  }
+}
+
+LRESULT TWin32Backend::HandleMessage(HWND hwnd, TWindowId id, UINT message, WPARAM wParam, LPARAM lParam) {
   TWindowEvent event;
   event.window = id;
   switch (message) {
     case WM_CLOSE:
-      // The close button, Alt+F4 through the system menu, or another program: the form decides.
+      // The close button, the system menu's Close, or another program: the form decides. (Alt+F4
+      // does not come this way: it reaches the form as a key press, and any key closes it.)
       event.kind = TWindowEvent::Kind::CloseRequested;
       Queue(event);
       return 0;
     case WM_QUERYENDSESSION: return TRUE;
     case WM_ENDSESSION:
+      // The process may be ended at any moment once this returns: the application closes now.
       if (wParam) {
         event.kind = TWindowEvent::Kind::Quit;
         event.window = 0;
         Queue(event);
+        StepFromWindowSystem();
       }
       return 0;
     case WM_PAINT: {
-      // The form repaints the whole client from its picture at the next round of the loop.
       PAINTSTRUCT paint;
       ::BeginPaint(hwnd, &paint);
       ::EndPaint(hwnd, &paint);
+      // The form repaints its whole client from its picture: at once inside a modal loop (what a
+      // live resize uncovers), else at the loop's next step, which comes at once.
       event.kind = TWindowEvent::Kind::Exposed;
       Queue(event);
+      if (modal_ > 0) StepFromWindowSystem();
       return 0;
     }
-    case WM_ERASEBKGND: return 1;  // the paint covers it all
+    case WM_ERASEBKGND: return 1;  // the paint that follows covers it all
     case WM_SIZE: {
       if (wParam == SIZE_MINIMIZED) return 0;
       const SIZE size{LOWORD(lParam), HIWORD(lParam)};
@@ -184,37 +220,107 @@ LRESULT TWin32Backend::Handle(HWND hwnd, TWindowId id, UINT message, WPARAM wPar
       Queue(event);
       return 0;
     }
+    case WM_ENTERSIZEMOVE:
+    case WM_ENTERMENULOOP: EnterModal(); return 0;
+    case WM_EXITSIZEMOVE:
+    case WM_EXITMENULOOP: LeaveModal(); return 0;
     case WM_SYSKEYUP:
-    case WM_SYSCHAR:
-      // Left to the system, Alt and F10 would open the (absent) menu and swallow the next key.
+      // Left to the system, the release of Alt or F10 would open the system menu and swallow the
+      // next key.
       return 0;
-    case WM_SYSCOMMAND:
-      if ((wParam & 0xFFF0) == SC_KEYMENU) return 0;
-      break;
     default: break;
   }
-  const TShiftState shift = ShiftStateOf(KeyHeld(VK_SHIFT), KeyHeld(VK_CONTROL), KeyHeld(VK_MENU));
-  if (InputEventOf(message, wParam, lParam, shift, id, event)) {
-    // The mouse stays the window's from a press to the release of every button, so that a release
-    // outside the window still reaches it.
-    if (event.kind == TWindowEvent::Kind::MouseDown) SetCapture(hwnd);
-    if (event.kind == TWindowEvent::Kind::MouseUp && (wParam & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON)) == 0 &&
-        GetCapture() == hwnd) {
-      ReleaseCapture();
+  if (IsInputMessage(message)) {
+    const TShiftState shift = ShiftStateOf(KeyHeld(VK_SHIFT), KeyHeld(VK_CONTROL), KeyHeld(VK_MENU));
+    if (InputEventOf(message, wParam, lParam, shift, id, event)) {
+      // The mouse stays the window's from a press to the release of every button, so that a release
+      // outside the window still reaches it.
+      if (event.kind == TWindowEvent::Kind::MouseDown) SetCapture(hwnd);
+      if (event.kind == TWindowEvent::Kind::MouseUp && (wParam & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON)) == 0 &&
+          GetCapture() == hwnd) {
+        ReleaseCapture();
+      }
+      Queue(event);
     }
-    Queue(event);
+    // Key presses (WM_SYSKEYDOWN included: Alt combinations, F10) are the program's alone.
     return 0;
   }
-  // Key presses (WM_SYSKEYDOWN included: Alt combinations, F10) are the program's alone.
-  if (message == WM_KEYDOWN || message == WM_SYSKEYDOWN) return 0;
   return DefWindowProcW(hwnd, message, wParam, lParam);
 }
 
-bool TWin32Backend::PollEvent(TWindowEvent& event) {
+void TWin32Backend::Queue(const TWindowEvent& event) {
+  using Kind = TWindowEvent::Kind;
+  const auto same = [&event](const TWindowEvent& e) { return e.kind == event.kind && e.window == event.window; };
+  if (event.kind == Kind::Exposed && std::any_of(queue_.begin(), queue_.end(), same)) return;
+  if (event.kind == Kind::Resized) std::erase_if(queue_, same);
+  queue_.push_back(event);
+}
+
+void TWin32Backend::RunStep() {
+  ++steps_;
+  struct TLeave {
+    int& steps;
+    ~TLeave() { --steps; }
+  } leave{steps_};
+  next_ = (*step_)();
+  if (next_ < 0) ended_ = true;
+  if (modal_ > 0) ArmModalTimer();
+}
+
+void TWin32Backend::StepFromWindowSystem() {
+  if (!step_ || ended_ || failure_) return;
+  if (steps_ > 0 && modal_ == 0) return;
+  RunStep();
+}
+
+void TWin32Backend::EnterModal() {
+  if (modal_++ == 0) ArmModalTimer();
+}
+
+void TWin32Backend::LeaveModal() {
+  if (modal_ == 0 || --modal_ > 0) return;
+  if (modalTimer_) KillTimer(nullptr, modalTimer_);
+  modalTimer_ = 0;
+}
+
+void TWin32Backend::ArmModalTimer() {
+  // A thread timer: every modal loop dispatches its WM_TIMER (to ModalTimerProc), whichever window
+  // the loop belongs to.
+  if (!step_ || ended_) return;
+  std::int64_t delay = kModalTimerMinimum;
+  if (next_ == kForever) {
+    delay = USER_TIMER_MAXIMUM;  // only input or a paint needs the step
+  } else {
+    delay = std::clamp<std::int64_t>(next_ - NowMs(), kModalTimerMinimum, USER_TIMER_MAXIMUM);
+  }
+  modalTimer_ = SetTimer(nullptr, modalTimer_, static_cast<UINT>(delay), ModalTimerProc);
+}
+
+void TWin32Backend::RunLoop(const TLoopStep& step, std::int64_t end) {
+  const TLoopStep* outer = std::exchange(step_, &step);
+  const bool outerEnded = std::exchange(ended_, false);
+  struct TRestore {
+    TWin32Backend& backend;
+    const TLoopStep* step;
+    bool ended;
+    ~TRestore() {
+      backend.step_ = step;
+      backend.ended_ = ended || backend.ended_;
+    }
+  } restore{*this, outer, outerEnded};
+  for (;;) {
+    RunStep();
+    if (ended_ || NowMs() >= end) return;
+    // Late or not, the messages that came meanwhile are dispatched here, between two steps.
+    Wait(std::min(next_, end));
+    if (ended_) return;  // the window system ran the last step (the session's end)
+  }
+}
+
+void TWin32Backend::Pump() {
   MSG msg;
-  // Messages are dispatched until one of them has made an event. No TranslateMessage: the program
-  // takes no typed characters.
-  while (queue_.empty() && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+  // No TranslateMessage: the program takes no typed characters.
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
     if (msg.message == WM_QUIT) {
       TWindowEvent quit;
       quit.kind = TWindowEvent::Kind::Quit;
@@ -222,16 +328,22 @@ bool TWin32Backend::PollEvent(TWindowEvent& event) {
       break;
     }
     DispatchMessageW(&msg);
+    if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
   }
+}
+
+bool TWin32Backend::PollEvent(TWindowEvent& event) {
   if (queue_.empty()) return false;
   event = queue_.front();
   queue_.pop_front();
   return true;
 }
 
-bool TWin32Backend::WaitEvent(std::int64_t deadlineMs, TWindowEvent& event) {
+bool TWin32Backend::Wait(std::int64_t deadlineMs) {
   for (;;) {
-    if (PollEvent(event)) return true;
+    Pump();
+    if (!queue_.empty()) return true;
+    if (ended_) return false;  // a modal loop ran the step that ended the program
     DWORD timeout = INFINITE;
     DWORD count = 0;
     if (deadlineMs != kForever) {
@@ -259,11 +371,28 @@ std::int64_t TWin32Backend::Now100ns() const {
 
 std::int64_t TWin32Backend::NowMs() { return Now100ns() / 10000; }
 
+HWND TWin32Backend::ErrorBoxOwner() const {
+  HWND active = GetActiveWindow();
+  HWND visible = nullptr;
+  for (const auto& [id, hwnd] : windows_) {
+    if (hwnd == active) return hwnd;
+    if (!visible && IsWindowVisible(hwnd)) visible = hwnd;
+  }
+  return visible;
+}
+
 void TWin32Backend::ShowErrorBox(const std::string& title, const std::string& message) {
-  // Owned by the program's window, so that it stays above it and the window takes no input
-  // until it is dismissed.
-  HWND owner = windows_.empty() ? nullptr : windows_.begin()->second;
-  MessageBoxW(owner, Utf16Of(message).c_str(), Utf16Of(title).c_str(), MB_OK | MB_ICONERROR);
+  // Owned by a window of the program that the user sees, so that it stays above it and the window
+  // takes no input until it is dismissed; with none, the box is the task's and comes to the front.
+  // Its modal loop runs the program's step meanwhile: the globe keeps turning behind it.
+  HWND owner = ErrorBoxOwner();
+  const UINT style = MB_OK | MB_ICONERROR | (owner ? 0 : MB_TASKMODAL | MB_SETFOREGROUND);
+  EnterModal();
+  struct TLeave {
+    TWin32Backend& backend;
+    ~TLeave() { backend.LeaveModal(); }
+  } leave{*this};
+  MessageBoxW(owner, Utf16Of(message).c_str(), Utf16Of(title).c_str(), style);
 }
 
 }  // namespace zarn

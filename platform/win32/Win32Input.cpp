@@ -33,6 +33,13 @@ bool MouseMessage(UINT message, TMouseButton& button, TWindowEvent::Kind& kind, 
 
 }  // namespace
 
+bool IsInputMessage(UINT message) {
+  TMouseButton button;
+  TWindowEvent::Kind kind;
+  int clicks;
+  return message == WM_KEYDOWN || message == WM_SYSKEYDOWN || MouseMessage(message, button, kind, clicks);
+}
+
 bool InputEventOf(UINT message, WPARAM wParam, LPARAM lParam, TShiftState shift, TWindowId window,
                   TWindowEvent& event) {
   TWindowEvent e;

@@ -13,6 +13,9 @@ namespace zarn {
 // The shift state from the modifier keys held (GetKeyState's high bit for each).
 TShiftState ShiftStateOf(bool shift, bool ctrl, bool alt);
 
+// Whether the message is a key press or a mouse button's (only then is the shift state read).
+bool IsInputMessage(UINT message);
+
 // A key or mouse-button message as an event of `window` (the caller has read the shift state
 // when the message came). False for any other message, and for a key press that is not a new
 // one: a key that was already down (its auto-repeat, or a key held while the window gained the

@@ -28,13 +28,7 @@ void TWin32PaintSession::CopyClipped(const TRect& r, const TColor* pixels, std::
   for (std::int32_t y = 0; y < height; ++y, pixels += pitch, out += width) {
     for (std::int32_t x = 0; x < width; ++x) out[x] = TBitmap::SwapRedBlue(pixels[x]);
   }
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = -height;  // top-down rows
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
+  const BITMAPINFO info = TopDownDibInfo(width, height);
   SetDIBitsToDevice(dc_, r.Left, r.Top, static_cast<DWORD>(width), static_cast<DWORD>(height), 0, 0, 0,
                     static_cast<UINT>(height), scratch_.data(), &info, DIB_RGB_COLORS);
 }

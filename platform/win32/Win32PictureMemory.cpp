@@ -2,15 +2,20 @@
 
 namespace zarn {
 
-std::unique_ptr<TWin32PictureMemory> TWin32PictureMemory::Create(std::int32_t width, std::int32_t height) {
-  if (width <= 0 || height <= 0) return nullptr;
+BITMAPINFO TopDownDibInfo(std::int32_t width, std::int32_t height) {
   BITMAPINFO info{};
   info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
   info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = -height;  // top-down: row 0 first, as the picture's
+  info.bmiHeader.biHeight = -height;  // negative: top-down
   info.bmiHeader.biPlanes = 1;
   info.bmiHeader.biBitCount = 32;
   info.bmiHeader.biCompression = BI_RGB;
+  return info;
+}
+
+std::unique_ptr<TWin32PictureMemory> TWin32PictureMemory::Create(std::int32_t width, std::int32_t height) {
+  if (width <= 0 || height <= 0) return nullptr;
+  const BITMAPINFO info = TopDownDibInfo(width, height);
   void* bits = nullptr;
   HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
   if (!bitmap || !bits) return nullptr;

@@ -11,6 +11,10 @@
 
 namespace zarn {
 
+// The DIB layout of pictures on Windows: 32 bits a pixel, top-down rows (row 0 first, as the
+// picture's), no compression.
+BITMAPINFO TopDownDibInfo(std::int32_t width, std::int32_t height);
+
 class TWin32PictureMemory : public TPictureMemory {
  public:
   // Null when the system cannot make the section (the picture then keeps memory of its own).

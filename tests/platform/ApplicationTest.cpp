@@ -209,10 +209,7 @@ TEST_F(ApplicationTest, AKeyClosesTheMainFormAndEndsTheLoop) {
 // A backend that runs the loop itself, as a browser page does: it keeps the step and calls it.
 class TSteppingBackend : public THeadlessBackend {
  public:
-  bool StartLoop(TLoopStep step) override {
-    step_ = std::move(step);
-    return true;
-  }
+  void RunLoop(const TLoopStep& step, std::int64_t) override { step_ = step; }
   std::int64_t Step() { return step_(); }
 
  private:
@@ -296,6 +293,30 @@ TEST_F(ApplicationTest, ExceptionInAHandlerIsShownAndTheLoopGoesOn) {
   EXPECT_EQ(TestForm->ticks.size(), 2u);
 }
 
+// The error box's modal loop runs the program behind it: ticks and paints go on, and a handler
+// that fails again meanwhile opens no second box. Once the box is dismissed, the next error shows
+// one again.
+TEST_F(ApplicationTest, WhileTheErrorBoxIsOpenTheLoopGoesOnAndFurtherErrorsOpenNoBox) {
+  TestForm->Timer1->OnTimer = [this](TObject*) {
+    const std::int64_t now = backend.NowMs();
+    TestForm->ticks.push_back(now);
+    TestForm->Image1->Canvas().SetPixel(static_cast<std::int32_t>(TestForm->ticks.size()), 0, clNavy);
+    throw std::runtime_error("tick at " + std::to_string(now));
+  };
+  backend.KeepErrorBoxOpenFor(500);
+  app.RunFor(560);
+  const THeadlessBackend::Window& w = backend.WindowAt(TestForm->Window());
+  std::vector<std::int64_t> expected;
+  for (std::int64_t t = 50; t <= 550; t += 50) expected.push_back(t);
+  EXPECT_EQ(TestForm->ticks, expected);  // the box was open from 50 to 550
+  EXPECT_EQ(backend.ErrorMessages(), (std::vector<std::string>{"test: tick at 50."}));
+  EXPECT_EQ(w.shown->Pixel(11, 0), clNavy);  // painted behind the box
+  app.RunFor(40);
+  EXPECT_EQ(backend.ErrorMessages(), (std::vector<std::string>{"test: tick at 50.", "test: tick at 600."}));
+  EXPECT_EQ(backend.OpenErrorBoxesAtMost(), 1);
+  EXPECT_FALSE(app.Terminated());
+}
+
 // The box shows the message as a sentence: one full stop at the end, never two.
 TEST_F(ApplicationTest, AnErrorMessageEndsInOneFullStop) {
   const struct {
@@ -359,6 +380,56 @@ TEST_P(PictureMemoryTest, PicturesTakeTheWindowsMemoryAndAreShownStraightFromIt)
 }
 
 INSTANTIATE_TEST_SUITE_P(MadeBeforeTheWindow, PictureMemoryTest, ::testing::Bool());
+
+// The window system reads a picture shown from its memory when it gets to it: the application
+// waits for that (FinishShowing) before any handler may draw, whether the handler is a tick, a
+// click or a key, and also when the loop is late and does not sleep between the paint and the
+// next handler.
+TEST_F(ApplicationTest, NoHandlerDrawsWhileTheWindowSystemMayStillReadThePicture) {
+  backend.HandOutPictureMemory(true);
+  int drawn = 0;
+  const auto draw = [&] {
+    ++drawn;
+    TestForm->Image1->Canvas().SetPixel(drawn % 200, 10, drawn % 2 ? clNavy : clOlive);
+  };
+  TestForm->Timer1->OnTimer = [&](TObject*) {
+    draw();
+    if (drawn % 3 == 0) backend.Spend(70);  // late: the next tick follows the paint at once
+  };
+  TestForm->Image1->OnClick = [&](TObject*) { draw(); };
+  TestForm->OnKeyDown = [&](TObject*, std::uint16_t&, TShiftState) { draw(); };
+  app.RunFor(0);
+  for (int i = 0; i < 20; ++i) {
+    app.RunFor(30);
+    backend.Click(5, 5);
+    backend.Key('A');
+  }
+  app.RunFor(100);
+  ASSERT_GT(drawn, 40);
+  const THeadlessBackend::Window& w = backend.WindowAt(TestForm->Window());
+  EXPECT_GT(w.directPixels, 0);
+  EXPECT_EQ(w.tornShows, 0);
+}
+
+// The model that the test above relies on: drawing into a picture that a session showed from its
+// memory, before FinishShowing, is a torn show, and the screen shows the picture as it was read.
+TEST_F(ApplicationTest, DrawingBeforeTheWindowSystemHasReadThePictureIsATornShow) {
+  backend.HandOutPictureMemory(true);
+  app.RunFor(0);
+  TCanvas& canvas = TestForm->Image1->Canvas();
+  canvas.SetPixel(3, 3, clNavy);
+  app.RunFor(0);  // shown from the picture's memory, not read yet
+  const THeadlessBackend::Window& w = backend.WindowAt(TestForm->Window());
+  canvas.SetPixel(4, 3, clOlive);  // drawn without waiting for the window system
+  backend.FinishShowing();
+  EXPECT_EQ(w.tornShows, 1);
+  EXPECT_EQ(w.shown->Pixel(4, 3), clOlive);
+  app.RunFor(0);
+  backend.FinishShowing();
+  canvas.SetPixel(5, 3, clOlive);  // drawn after it read: nothing torn
+  backend.FinishShowing();
+  EXPECT_EQ(w.tornShows, 1);
+}
 
 // Drawing repaints only the 16 x 16 tiles that changed; a resize repaints all of it.
 TEST_F(ApplicationTest, RepaintsOnlyWhatDrawingChanged) {

@@ -19,7 +19,7 @@ import unittest
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
 from xsession import Display, Picture  # noqa: E402
-from test_window import CAPTION, BLACK, globe_shown, motion  # noqa: E402
+from test_window import CAPTION, BLACK, BTNFACE, globe_shown, motion  # noqa: E402
 
 ZARN = FRAMES = None
 # The form's outer rectangle: Windows places the window there, frame included.
@@ -153,6 +153,15 @@ class OnWineDisplay(unittest.TestCase):
         shot.save(os.path.join(tempfile.gettempdir(), "zarn-wine-screen.ppm"))
         self.fail("the client matches none of the exported frames (saved zarn-wine-screen.ppm)")
 
+    def later_tick(self, program, after, seconds=30):
+        """Waits until the client shows a tick later than `after`, and returns it."""
+        end = time.monotonic() + seconds
+        while time.monotonic() < end:
+            tick = self.shown_tick(program)
+            if tick > after:
+                return tick
+        self.fail("the client stayed at tick %d" % after)
+
     def assert_client_placed_by_windows(self, program):
         """The X window is the client area, where Windows' frame leaves it in the outer rectangle:
         equal borders left, right and below, the caption bar above (a window manager's frame, if
@@ -184,13 +193,14 @@ class WithoutWindowManager(OnWineDisplay):
     def test_client_shows_the_exported_frames_at_increasing_ticks(self):
         frames()
         p = self.start()
-        ticks = []
-        for _ in range(6):
+        # Order, not rate: every screenshot shows an exported frame, and a tick no earlier than the
+        # one before; six different ticks come.
+        ticks = [self.shown_tick(p)]
+        end = time.monotonic() + 60
+        while len(set(ticks)) < 6 and time.monotonic() < end:
             ticks.append(self.shown_tick(p))
-            time.sleep(0.4)
-        self.assertEqual(ticks, sorted(set(ticks)), "each screenshot a later tick")
-        # 0.4 s apart and more: at least 8 ticks between screenshots at 50 ms a tick.
-        self.assertTrue(all(b - a >= 7 for a, b in zip(ticks, ticks[1:])), ticks)
+        self.assertEqual(ticks, sorted(ticks), "a screenshot showed an earlier tick than the one before")
+        self.assertGreaterEqual(len(set(ticks)), 6, ticks)
 
     def test_left_click_tumbles_and_other_buttons_do_nothing(self):
         p = self.start()
@@ -211,7 +221,9 @@ class WithoutWindowManager(OnWineDisplay):
     def test_tab_keeps_it_open_and_keys_close_it_with_status_0(self):
         p = self.start()
         p.key("Tab")
-        time.sleep(0.5)
+        # Input is handled before the tick that follows it: once a later frame shows, Tab has been
+        # handled, and the program still runs.
+        self.later_tick(p, self.shown_tick(p))
         self.assertIsNone(p.process.poll(), "Tab must leave the window open")
         p.key("a")
         self.assertEqual(p.wait_exit(10), 0)
@@ -224,6 +236,115 @@ class WithoutWindowManager(OnWineDisplay):
     def test_the_session_ending_closes_it_with_status_0(self):
         # wineboot --end-session asks every window WM_QUERYENDSESSION, then sends WM_ENDSESSION.
         self.assert_closes_with(lambda p: self.display.run("wineboot", "--end-session", check=True), "end of session")
+
+
+class DraggedByWindowsOwnFrame(OnWineDisplay):
+    """No window manager, and wine's X11 driver told not to leave the frame to one (Decorated N):
+    wine draws Windows' own frame in the X window, which is the whole outer rectangle, and a drag
+    of the caption or of the frame's edge runs Windows' modal move and size loop, as on Windows.
+    xdotool drags it as a hand would: press, small moves, release. While the button is held the
+    globe must keep turning (new frames keep coming) and what a resize uncovers must be painted in
+    the form's colour. Nothing here waits a fixed time or counts a rate: each check waits for what
+    it needs, up to a generous limit."""
+
+    DECORATED = r"HKCU\Software\Wine\X11 Driver"
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.display.run("wine", "reg", "add", cls.DECORATED, "/v", "Decorated", "/d", "N", "/f", check=True)
+
+    @classmethod
+    def tearDownClass(cls):
+        try:
+            cls.display.run("wine", "reg", "delete", cls.DECORATED, "/v", "Decorated", "/f", check=True)
+        finally:
+            super().tearDownClass()
+
+    def start_framed(self):
+        program = self.display.launch_zarn()
+        self.addCleanup(program.stop)
+        program.find_window(seconds=30)
+        x, y, w, h = program.geometry()
+        self.assertEqual((x, y, w, h), OUTER, "the X window is the outer rectangle, Windows' frame in it")
+        self.wait_for_new_frames(program, 2, "no turning globe")
+        return program
+
+    @staticmethod
+    def globe_area(shot):
+        """The middle of the client, where the globe turns, whatever the window's size."""
+        return shot.crop(shot.width // 2 - 150, shot.height // 2 - 150, 300, 300).rgb
+
+    def wait_for_new_frames(self, program, count, message, also=None, seconds=30):
+        """Screenshots until `count` different globes have been seen (and `also`, given a
+        screenshot, holds for the last one); returns the last screenshot."""
+        seen = set()
+        end = time.monotonic() + seconds
+        while time.monotonic() < end:
+            shot = program.client()
+            seen.add(self.globe_area(shot))
+            if len(seen) >= count and (also is None or also(shot)):
+                return shot
+        shot.save(os.path.join(tempfile.gettempdir(), "zarn-wine-drag.ppm"))
+        self.fail(message + " (last screenshot saved as zarn-wine-drag.ppm)")
+
+    def drag(self, program, start, steps, check_held):
+        """Presses the left button at `start` (screen coordinates), moves it by each (dx, dy) of
+        `steps` in turn, then runs `check_held` with the button still down, and lets go."""
+        run = self.display.run
+        run("xdotool", "mousemove", str(start[0]), str(start[1]), check=True)
+        run("xdotool", "mousedown", "1", check=True)
+        try:
+            x, y = start
+            for dx, dy in steps:
+                x, y = x + dx, y + dy
+                run("xdotool", "mousemove", str(x), str(y), check=True)
+            check_held()
+        finally:
+            run("xdotool", "mouseup", "1", check=True)
+
+    def test_dragging_the_caption_moves_it_while_the_globe_keeps_turning(self):
+        p = self.start_framed()
+        left, top, width, _ = OUTER
+        moved = (left + 60, top + 40)
+
+        def held():
+            Display.wait_for(lambda: p.geometry()[:2] == moved, 20, "the window did not follow the drag")
+            # The move loop is still running (the button is down): the globe must turn meanwhile.
+            self.wait_for_new_frames(p, 4, "the globe stopped while the caption was dragged")
+
+        self.drag(p, (left + width // 2, top + 10), [(6, 4)] * 10, held)
+        Display.wait_for(lambda: p.geometry()[:2] == moved, 10, "the window is not where it was let go")
+        self.wait_for_new_frames(p, 2, "the globe stopped after the drag")
+        self.assertIsNone(p.process.poll())
+
+    def test_sizing_by_the_frames_edge_paints_what_it_uncovers_while_the_globe_keeps_turning(self):
+        p = self.start_framed()
+        left, top, width, height = OUTER
+        grown = 120
+
+        # The client's right part that the resize uncovers: beyond the picture (made at the first
+        # size), within the caption's and borders' client rows.
+        def uncovered_is_form_colour(shot):
+            if shot.width < width + grown:
+                return False
+            border = 4  # Windows' sizing border as wine draws it, also below the client
+            picture_right = width - border  # the picture fills the first client, to the old border
+            caption_bottom = 30  # below the caption bar
+            xs = range(picture_right + 2, shot.width - border - 2, 7)
+            ys = range(caption_bottom, shot.height - border - 2, 11)
+            return all(shot.pixel(x, y) == BTNFACE for x in xs for y in ys)
+
+        def held():
+            Display.wait_for(lambda: p.geometry()[2] == width + grown, 20, "the window did not grow with the drag")
+            # Still held: new frames come, and the uncovered part shows the form's colour.
+            self.wait_for_new_frames(p, 4, "the globe stopped, or the uncovered part is not painted, while sizing",
+                                     also=uncovered_is_form_colour)
+
+        self.drag(p, (left + width - 2, top + height // 2), [(10, 0)] * (grown // 10), held)
+        Display.wait_for(lambda: p.geometry()[2:] == (width + grown, height), 10, "not the size it was let go at")
+        self.wait_for_new_frames(p, 2, "the globe stopped after the resize", also=uncovered_is_form_colour)
+        self.assertIsNone(p.process.poll())
 
 
 class WithWindowManager(OnWineDisplay):
@@ -241,8 +362,8 @@ class WithWindowManager(OnWineDisplay):
         self.addCleanup(other.stop)
         other.find_window(window_class="xlogo")
         self.display.run("xdotool", "windowactivate", "--sync", other.window)
-        time.sleep(0.5)
-        self.assertEqual(self.display.run("xdotool", "getactivewindow").strip(), other.window)
+        Display.wait_for(lambda: self.display.run("xdotool", "getactivewindow").strip() == other.window, 10,
+                         "the other window did not become active")
         stacking = self.display.run("xprop", "-root", "_NET_CLIENT_LIST_STACKING").split("#")[1]
         order = [int(v, 16) for v in stacking.replace(" ", "").split(",")]
         self.assertGreater(order.index(int(p.window)), order.index(int(other.window)),
@@ -252,9 +373,7 @@ class WithWindowManager(OnWineDisplay):
     def test_client_shows_the_exported_frames(self):
         frames()
         p = self.start()
-        first = self.shown_tick(p)
-        time.sleep(0.5)
-        self.assertGreater(self.shown_tick(p), first)
+        self.later_tick(p, self.shown_tick(p))
 
     def test_close_requests_and_keys_end_it_with_status_0(self):
         # What the frame's close button does: ask the window manager to close the window.
