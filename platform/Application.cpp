@@ -50,15 +50,19 @@ void TApplication::ShowMainForm() {
 
 void TApplication::Run() {
   ShowMainForm();
-  if (backend_.StartLoop([this] { return Step(); })) return;
-  Loop(kForever);
+  backend_.RunLoop([this] { return Step(); }, kForever);
 }
 
-void TApplication::RunOnce(bool pollEvents) {
+void TApplication::RunFor(std::int64_t ms) {
+  ShowMainForm();
+  backend_.RunLoop([this] { return Step(); }, backend_.NowMs() + ms);
+}
+
+std::int64_t TApplication::Step() {
   // Input and window events first, then repaints, then at most one timer tick and its repaint.
   TWindowEvent event;
-  while (pollEvents && !terminated_ && backend_.PollEvent(event)) Dispatch(event);
-  if (terminated_) return;
+  while (!terminated_ && backend_.PollEvent(event)) Dispatch(event);
+  if (terminated_) return -1;
   PaintForms();
   const std::int64_t now = backend_.NowMs();
   if (TTimer* timer = DueTimer(now)) {
@@ -66,30 +70,7 @@ void TApplication::RunOnce(bool pollEvents) {
     Guarded([&] { timer->Fire(now); });
     PaintForms();
   }
-}
-
-std::int64_t TApplication::Step() {
-  RunOnce();
   return terminated_ ? -1 : NextDue();
-}
-
-void TApplication::Loop(std::int64_t end) {
-  ShowMainForm();
-  TWindowEvent event;
-  bool mayHaveEvents = true;  // false just after a wait that ended with none
-  while (!terminated_) {
-    RunOnce(mayHaveEvents);
-    mayHaveEvents = true;
-    if (terminated_) break;
-    const std::int64_t now = backend_.NowMs();
-    if (now >= end) break;
-    if (DueTimer(now)) continue;  // already late: no sleep
-    if (backend_.WaitEvent(std::min(NextDue(), end), event)) {
-      Dispatch(event);
-    } else {
-      mayHaveEvents = false;  // the wait has just looked: no need to ask again before the tick
-    }
-  }
 }
 
 void TApplication::Dispatch(const TWindowEvent& event) {

@@ -53,11 +53,11 @@ class TApplication : public TComponent {
     if (!mainForm_) mainForm_ = reference;
   }
 
-  // Shows the main form and dispatches events one at a time until Terminate. With a backend that
-  // runs the loop itself (a browser page cannot block), hands it Step and returns at once.
+  // Shows the main form and hands Step to the backend's loop, which runs it until Terminate. A
+  // backend that cannot block (a browser page) returns at once and runs it from its callbacks.
   void Run();
-  // The same loop, stopping also when the backend's clock reaches now + ms (for tests and tools).
-  void RunFor(std::int64_t ms) { Loop(backend_.NowMs() + ms); }
+  // The same, stopping also when the backend's clock reaches now + ms (for tests and tools).
+  void RunFor(std::int64_t ms);
   void Terminate() { terminated_ = true; }
   // One round of the loop without waiting: pending events, repaints, then at most one due timer
   // tick and its repaint. Returns when it is next needed on the backend's clock (kForever: only at
@@ -80,10 +80,7 @@ class TApplication : public TComponent {
   void UnregisterTimer(TTimer* timer);
 
  private:
-  void Loop(std::int64_t end);
   void ShowMainForm();
-  // `pollEvents` false skips asking the backend for events (it has just said there are none).
-  void RunOnce(bool pollEvents = true);
   void Dispatch(const TWindowEvent& event);
   void PaintForms();
   TTimer* DueTimer(std::int64_t now) const;

@@ -1,6 +1,6 @@
 // What the application needs from a window system: windows, input events, a clock, a way to show
-// a picture and the error message box. The SDL backend is the real one; the headless backend
-// runs the same application in tests.
+// a picture, the error message box, and a loop that runs the application's step. The SDL backend
+// is the real one on Linux; the headless backend runs the same application in tests.
 #pragma once
 
 #include <cstdint>
@@ -45,18 +45,18 @@ class TBackend {
   virtual ~TBackend() = default;
 
   // Creates the window hidden, placed and sized from the settings; reports its client size.
-  virtual TWindowId CreateWindow(const TWindowSettings& settings, std::int32_t& clientWidth,
-                                 std::int32_t& clientHeight) = 0;
-  virtual void ShowWindow(TWindowId window) = 0;
+  virtual TWindowId OpenWindow(const TWindowSettings& settings, std::int32_t& clientWidth,
+                               std::int32_t& clientHeight) = 0;
+  virtual void RevealWindow(TWindowId window) = 0;
   virtual void HideWindow(TWindowId window) = 0;
-  virtual void DestroyWindow(TWindowId window) = 0;
+  virtual void DisposeWindow(TWindowId window) = 0;
   virtual void SetCaption(TWindowId window, const std::string& caption) = 0;
   virtual void SetStayOnTop(TWindowId window, bool onTop) = 0;
   // A session that paints the rectangles of the window's client area (of the given size) and shows
   // them when it ends; the rest of the client area keeps what it showed. Null when there is
   // nothing to paint into. The backend keeps nothing of a session after it ends.
-  virtual std::unique_ptr<TPaintSession> BeginPaint(TWindowId window, std::int32_t width, std::int32_t height,
-                                                    std::span<const TRect> rects) = 0;
+  virtual std::unique_ptr<TPaintSession> PaintWindow(TWindowId window, std::int32_t width, std::int32_t height,
+                                                     std::span<const TRect> rects) = 0;
 
   // Memory for a picture of width x height shown in `window`, which this backend's paint sessions
   // show straight from (TPaintSession::ShowDirect); null where it has none: the picture keeps its
@@ -72,23 +72,25 @@ class TBackend {
 
   // The next event if one is pending, without waiting.
   virtual bool PollEvent(TWindowEvent& event) = 0;
-  // Sleeps until an event arrives (true) or the clock reaches the deadline (false).
-  virtual bool WaitEvent(std::int64_t deadlineMs, TWindowEvent& event) = 0;
+  // Sleeps until an event is pending (PollEvent will return it) or the clock reaches the deadline
+  // (kForever: no deadline); true when an event is pending. Never sleeps when one already is.
+  virtual bool Wait(std::int64_t deadlineMs) = 0;
   // Milliseconds on a monotonic clock.
   virtual std::int64_t NowMs() = 0;
 
   // The standard error message box; returns when the user has dismissed it.
   virtual void ShowErrorBox(const std::string& title, const std::string& message) = 0;
 
-  // A backend that cannot block (a browser page) runs the event loop from its own callbacks: it
-  // calls `step` (one round of the loop, see TApplication::Step) whenever input arrives or the time
-  // it returned has come, stops when it returns -1, and returns true at once. Backends that block
-  // in WaitEvent return false, and the application loops itself.
+  // The application's step: pending input, repaints, at most one timer tick. It returns when it
+  // next needs to run on NowMs()'s clock (kForever: only at the next event), or -1 once the
+  // application has ended.
   using TLoopStep = std::function<std::int64_t()>;
-  virtual bool StartLoop(TLoopStep step) {
-    (void)step;
-    return false;
-  }
+  // Runs `step` until it returns -1 or the clock reaches `end` (kForever: no end). The default,
+  // for backends that can block, steps, then sleeps in Wait until an event is pending or the time
+  // the step asked for has come, and steps again. A backend whose window system drives the
+  // program (a browser page; a desktop's modal loops) runs the step from its own callbacks
+  // instead, and may return before the application has ended.
+  virtual void RunLoop(const TLoopStep& step, std::int64_t end);
 };
 
 }  // namespace zarn

@@ -42,7 +42,7 @@ TForm::~TForm() {
   // Controls unhook themselves from the form as the owned components are destroyed; the window
   // goes after them.
   while (!Components().empty()) delete Components().back();
-  if (window_ != 0) application_->Backend().DestroyWindow(window_);
+  if (window_ != 0) application_->Backend().DisposeWindow(window_);
 }
 
 void TForm::Load(const TFormDescription& d, const TPublished& published) {
@@ -106,11 +106,11 @@ void TForm::Show() {
   TBackend& backend = application_->Backend();
   if (window_ == 0) {
     std::int32_t width = 0, height = 0;
-    window_ = backend.CreateWindow(settings_, width, height);
+    window_ = backend.OpenWindow(settings_, width, height);
     SetClientSize(width, height);
     for (TControl* control : controls_) control->WindowCreated();
   }
-  backend.ShowWindow(window_);
+  backend.RevealWindow(window_);
   visible_ = true;
   Invalidate();
 }
@@ -183,7 +183,7 @@ void TForm::Repaint() {
   if (window_ == 0 || invalid_.Empty()) return;
   invalid_.Rectangles(paintRects_);
   const std::unique_ptr<TPaintSession> session =
-      application_->Backend().BeginPaint(window_, clientWidth_, clientHeight_, paintRects_);
+      application_->Backend().PaintWindow(window_, clientWidth_, clientHeight_, paintRects_);
   if (!session) {
     // Nothing to paint into (the window's surface is gone, for one): what it shows is unknown.
     Invalidate();

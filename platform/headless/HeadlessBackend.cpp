@@ -4,8 +4,8 @@
 
 namespace zarn {
 
-TWindowId THeadlessBackend::CreateWindow(const TWindowSettings& settings, std::int32_t& clientWidth,
-                                         std::int32_t& clientHeight) {
+TWindowId THeadlessBackend::OpenWindow(const TWindowSettings& settings, std::int32_t& clientWidth,
+                                       std::int32_t& clientHeight) {
   windows_.emplace_back().settings = settings;
   const bool framed = frame_.left || frame_.right || frame_.top || frame_.bottom;
   clientWidth = framed ? settings.width - frame_.left - frame_.right : settings.designClientWidth;
@@ -13,7 +13,7 @@ TWindowId THeadlessBackend::CreateWindow(const TWindowSettings& settings, std::i
   return static_cast<TWindowId>(windows_.size());
 }
 
-void THeadlessBackend::DestroyWindow(TWindowId window) {
+void THeadlessBackend::DisposeWindow(TWindowId window) {
   Window& w = windows_.at(window - 1);
   w.visible = false;
   w.destroyed = true;
@@ -58,8 +58,8 @@ class THeadlessPaintSession : public TBitmapPaintSession {
 
 }  // namespace
 
-std::unique_ptr<TPaintSession> THeadlessBackend::BeginPaint(TWindowId window, std::int32_t width, std::int32_t height,
-                                                            std::span<const TRect> rects) {
+std::unique_ptr<TPaintSession> THeadlessBackend::PaintWindow(TWindowId window, std::int32_t width, std::int32_t height,
+                                                             std::span<const TRect> rects) {
   Window& w = windows_.at(window - 1);
   if (refusals_ > 0) {
     --refusals_;
@@ -85,8 +85,8 @@ bool THeadlessBackend::PollEvent(TWindowEvent& event) {
   return true;
 }
 
-bool THeadlessBackend::WaitEvent(std::int64_t deadlineMs, TWindowEvent& event) {
-  if (PollEvent(event)) return true;
+bool THeadlessBackend::Wait(std::int64_t deadlineMs) {
+  if (!queue_.empty()) return true;
   if (deadlineMs != kForever && deadlineMs > now_) now_ = deadlineMs;
   return false;
 }

@@ -25,25 +25,24 @@ class THeadlessBackend : public TBackend {
     std::int64_t directPixels = 0;     // of those, shown straight from picture memory handed out
   };
 
-  TWindowId CreateWindow(const TWindowSettings& settings, std::int32_t& clientWidth,
-                         std::int32_t& clientHeight) override;
-  void ShowWindow(TWindowId window) override { windows_.at(window - 1).visible = true; }
+  TWindowId OpenWindow(const TWindowSettings& settings, std::int32_t& clientWidth, std::int32_t& clientHeight) override;
+  void RevealWindow(TWindowId window) override { windows_.at(window - 1).visible = true; }
   void HideWindow(TWindowId window) override { windows_.at(window - 1).visible = false; }
-  void DestroyWindow(TWindowId window) override;
+  void DisposeWindow(TWindowId window) override;
   void SetCaption(TWindowId window, const std::string& caption) override {
     windows_.at(window - 1).settings.caption = caption;
   }
   void SetStayOnTop(TWindowId window, bool onTop) override { windows_.at(window - 1).settings.stayOnTop = onTop; }
   // Paints straight into the window's client area; refused while RefusePaints asks for it.
-  std::unique_ptr<TPaintSession> BeginPaint(TWindowId window, std::int32_t width, std::int32_t height,
-                                            std::span<const TRect> rects) override;
+  std::unique_ptr<TPaintSession> PaintWindow(TWindowId window, std::int32_t width, std::int32_t height,
+                                             std::span<const TRect> rects) override;
   // Memory for pictures, stored red and blue swapped as a screen's pixels are, when HandOutPictureMemory
   // asks for it; null otherwise.
   std::unique_ptr<TPictureMemory> CreatePictureMemory(TWindowId window, std::int32_t width,
                                                       std::int32_t height) override;
   bool PollEvent(TWindowEvent& event) override;
-  // Never sleeps: a queued event comes at once; otherwise the clock jumps to the deadline.
-  bool WaitEvent(std::int64_t deadlineMs, TWindowEvent& event) override;
+  // Never sleeps: with an event queued it returns at once; otherwise the clock jumps to the deadline.
+  bool Wait(std::int64_t deadlineMs) override;
   std::int64_t NowMs() override { return now_; }
   // Moves the clock on, as a handler that takes that long would.
   void Spend(std::int64_t ms) { now_ += ms; }

@@ -78,8 +78,8 @@ TWebBackend::~TWebBackend() {
   if (step_) Stop();
 }
 
-TWindowId TWebBackend::CreateWindow(const TWindowSettings& settings, std::int32_t& clientWidth,
-                                    std::int32_t& clientHeight) {
+TWindowId TWebBackend::OpenWindow(const TWindowSettings& settings, std::int32_t& clientWidth,
+                                  std::int32_t& clientHeight) {
   // The page has no frame: the client area has the size the form was laid out with.
   width_ = std::max(settings.designClientWidth, 1);
   height_ = std::max(settings.designClientHeight, 1);
@@ -92,8 +92,8 @@ TWindowId TWebBackend::CreateWindow(const TWindowSettings& settings, std::int32_
 
 void TWebBackend::SetCaption(TWindowId, const std::string& caption) { zarn_web_set_title(caption.c_str()); }
 
-std::unique_ptr<TPaintSession> TWebBackend::BeginPaint(TWindowId, std::int32_t width, std::int32_t height,
-                                                       std::span<const TRect> rects) {
+std::unique_ptr<TPaintSession> TWebBackend::PaintWindow(TWindowId, std::int32_t width, std::int32_t height,
+                                                        std::span<const TRect> rects) {
   if (width != width_ || height != height_ || pixels_.empty()) {
     width_ = std::max(width, 1);
     height_ = std::max(height, 1);
@@ -110,7 +110,7 @@ bool TWebBackend::PollEvent(TWindowEvent& event) {
   return true;
 }
 
-bool TWebBackend::WaitEvent(std::int64_t, TWindowEvent& event) { return PollEvent(event); }
+bool TWebBackend::Wait(std::int64_t) { return !queue_.empty(); }
 
 std::int64_t TWebBackend::NowMs() { return static_cast<std::int64_t>(emscripten_get_now()); }
 
@@ -118,15 +118,14 @@ void TWebBackend::ShowErrorBox(const std::string& title, const std::string& mess
   zarn_web_alert((title + "\n\n" + message).c_str());
 }
 
-bool TWebBackend::StartLoop(TLoopStep step) {
-  step_ = std::move(step);
+void TWebBackend::RunLoop(const TLoopStep& step, std::int64_t) {
+  step_ = step;
   const std::string canvas = CanvasSelector(canvasId_);
   emscripten_set_mousedown_callback(canvas.c_str(), this, EM_FALSE, OnMouse);
   emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_FALSE, OnMouse);
   emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, this, EM_FALSE, OnKeyDown);
   // The first round after start-up has returned to the page.
   timeout_ = emscripten_set_timeout(OnTimeout, 0, this);
-  return true;
 }
 
 void TWebBackend::Stop() {

@@ -19,25 +19,27 @@ class TWebBackend : public TBackend {
   explicit TWebBackend(std::string canvasId);
   ~TWebBackend() override;
 
-  TWindowId CreateWindow(const TWindowSettings& settings, std::int32_t& clientWidth,
-                         std::int32_t& clientHeight) override;
+  TWindowId OpenWindow(const TWindowSettings& settings, std::int32_t& clientWidth, std::int32_t& clientHeight) override;
   // The canvas is part of the page: it stays shown, and keeps its last picture once the program
   // has closed.
-  void ShowWindow(TWindowId) override {}
+  void RevealWindow(TWindowId) override {}
   void HideWindow(TWindowId) override {}
-  void DestroyWindow(TWindowId) override {}
+  void DisposeWindow(TWindowId) override {}
   // The caption becomes the page's title.
   void SetCaption(TWindowId window, const std::string& caption) override;
   // A page cannot stay above other windows.
   void SetStayOnTop(TWindowId, bool) override {}
-  std::unique_ptr<TPaintSession> BeginPaint(TWindowId window, std::int32_t width, std::int32_t height,
-                                            std::span<const TRect> rects) override;
+  std::unique_ptr<TPaintSession> PaintWindow(TWindowId window, std::int32_t width, std::int32_t height,
+                                             std::span<const TRect> rects) override;
   bool PollEvent(TWindowEvent& event) override;
-  // Never called while the page runs the loop; it does not sleep.
-  bool WaitEvent(std::int64_t deadlineMs, TWindowEvent& event) override;
+  // A page must not block: never called by this backend's loop, it only says whether input waits.
+  bool Wait(std::int64_t deadlineMs) override;
   std::int64_t NowMs() override;
   void ShowErrorBox(const std::string& title, const std::string& message) override;
-  bool StartLoop(TLoopStep step) override;
+  // Keeps the step, runs it from the page's callbacks (input, and a timeout for the time it asks
+  // for) and returns at once: the page goes on, and the loop with it, after the caller returns.
+  // The end is not used: the loop ends only when the step says so.
+  void RunLoop(const TLoopStep& step, std::int64_t end) override;
 
   // Input from the page's callbacks, at a page position: queued, then handled at once by one
   // round of the loop.

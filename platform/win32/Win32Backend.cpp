@@ -70,7 +70,7 @@ HWND TWin32Backend::Find(TWindowId window) const {
   return it == windows_.end() ? nullptr : it->second;
 }
 
-TWindowId TWin32Backend::CreateWindow(const TWindowSettings& s, std::int32_t& clientWidth, std::int32_t& clientHeight) {
+TWindowId TWin32Backend::OpenWindow(const TWindowSettings& s, std::int32_t& clientWidth, std::int32_t& clientHeight) {
   const TWindowId id = nextId_++;
   // The outer rectangle is the form's; the frame takes what it takes from the client.
   HWND hwnd = CreateWindowExW(0, kClassName, Utf16Of(s.caption).c_str(), WS_OVERLAPPEDWINDOW, s.left, s.top,
@@ -87,7 +87,7 @@ TWindowId TWin32Backend::CreateWindow(const TWindowSettings& s, std::int32_t& cl
   return id;
 }
 
-void TWin32Backend::ShowWindow(TWindowId window) {
+void TWin32Backend::RevealWindow(TWindowId window) {
   if (HWND hwnd = Find(window)) {
     ::ShowWindow(hwnd, SW_SHOWNORMAL);
     SetForegroundWindow(hwnd);
@@ -98,7 +98,7 @@ void TWin32Backend::HideWindow(TWindowId window) {
   if (HWND hwnd = Find(window)) ::ShowWindow(hwnd, SW_HIDE);
 }
 
-void TWin32Backend::DestroyWindow(TWindowId window) {
+void TWin32Backend::DisposeWindow(TWindowId window) {
   HWND hwnd = Find(window);
   windows_.erase(window);
   clientSizes_.erase(window);
@@ -117,8 +117,8 @@ void TWin32Backend::SetStayOnTop(TWindowId window, bool onTop) {
   }
 }
 
-std::unique_ptr<TPaintSession> TWin32Backend::BeginPaint(TWindowId window, std::int32_t width, std::int32_t height,
-                                                         std::span<const TRect> rects) {
+std::unique_ptr<TPaintSession> TWin32Backend::PaintWindow(TWindowId window, std::int32_t width, std::int32_t height,
+                                                          std::span<const TRect> rects) {
   HWND hwnd = Find(window);
   if (!hwnd) return nullptr;
   auto session = std::make_unique<TWin32PaintSession>(hwnd, width, height, rects, scratch_);
@@ -210,10 +210,9 @@ LRESULT TWin32Backend::Handle(HWND hwnd, TWindowId id, UINT message, WPARAM wPar
   return DefWindowProcW(hwnd, message, wParam, lParam);
 }
 
-bool TWin32Backend::PollEvent(TWindowEvent& event) {
+void TWin32Backend::Pump() {
   MSG msg;
-  // Messages are dispatched until one of them has made an event. No TranslateMessage: the program
-  // takes no typed characters.
+  // No TranslateMessage: the program takes no typed characters.
   while (queue_.empty() && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
     if (msg.message == WM_QUIT) {
       TWindowEvent quit;
@@ -223,15 +222,20 @@ bool TWin32Backend::PollEvent(TWindowEvent& event) {
     }
     DispatchMessageW(&msg);
   }
+}
+
+bool TWin32Backend::PollEvent(TWindowEvent& event) {
+  Pump();
   if (queue_.empty()) return false;
   event = queue_.front();
   queue_.pop_front();
   return true;
 }
 
-bool TWin32Backend::WaitEvent(std::int64_t deadlineMs, TWindowEvent& event) {
+bool TWin32Backend::Wait(std::int64_t deadlineMs) {
   for (;;) {
-    if (PollEvent(event)) return true;
+    Pump();
+    if (!queue_.empty()) return true;
     DWORD timeout = INFINITE;
     DWORD count = 0;
     if (deadlineMs != kForever) {

@@ -25,21 +25,20 @@ class TWin32Backend : public TBackend {
   TWin32Backend& operator=(const TWin32Backend&) = delete;
 
   // The window at the form's outer position and size; the client is what the frame leaves.
-  TWindowId CreateWindow(const TWindowSettings& settings, std::int32_t& clientWidth,
-                         std::int32_t& clientHeight) override;
-  void ShowWindow(TWindowId window) override;
+  TWindowId OpenWindow(const TWindowSettings& settings, std::int32_t& clientWidth, std::int32_t& clientHeight) override;
+  void RevealWindow(TWindowId window) override;
   void HideWindow(TWindowId window) override;
-  void DestroyWindow(TWindowId window) override;
+  void DisposeWindow(TWindowId window) override;
   void SetCaption(TWindowId window, const std::string& caption) override;
   void SetStayOnTop(TWindowId window, bool onTop) override;
-  std::unique_ptr<TPaintSession> BeginPaint(TWindowId window, std::int32_t width, std::int32_t height,
-                                            std::span<const TRect> rects) override;
+  std::unique_ptr<TPaintSession> PaintWindow(TWindowId window, std::int32_t width, std::int32_t height,
+                                             std::span<const TRect> rects) override;
   // A DIB section, which paint sessions BitBlt from.
   std::unique_ptr<TPictureMemory> CreatePictureMemory(TWindowId window, std::int32_t width,
                                                       std::int32_t height) override;
   void FinishShowing() override;
   bool PollEvent(TWindowEvent& event) override;
-  bool WaitEvent(std::int64_t deadlineMs, TWindowEvent& event) override;
+  bool Wait(std::int64_t deadlineMs) override;
   std::int64_t NowMs() override;
   void ShowErrorBox(const std::string& title, const std::string& message) override;
 
@@ -50,6 +49,8 @@ class TWin32Backend : public TBackend {
   static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT Handle(HWND hwnd, TWindowId id, UINT message, WPARAM wParam, LPARAM lParam);
   void Queue(const TWindowEvent& event) { queue_.push_back(event); }
+  // Dispatches waiting messages until one of them has made an event (or none is left).
+  void Pump();
   HWND Find(TWindowId window) const;
   // The performance counter in 100 ns units.
   std::int64_t Now100ns() const;

@@ -1,5 +1,5 @@
-// The Win32 API as the program includes it: without the rarely used parts, without min and max
-// macros, and without the CreateWindow macro (the backend has a method of that name).
+// The Win32 API as the program includes it: without the rarely used parts and without min and max
+// macros.
 #pragma once
 
 #ifndef WIN32_LEAN_AND_MEAN
@@ -9,5 +9,3 @@
 #define NOMINMAX
 #endif
 #include <windows.h>
-
-#undef CreateWindow

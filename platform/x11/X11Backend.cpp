@@ -227,7 +227,7 @@ void TX11Backend::SetProperties(xcb_window_t window, const TWindowSettings& s, b
   }
 }
 
-TWindowId TX11Backend::CreateWindow(const TWindowSettings& s, std::int32_t& clientWidth, std::int32_t& clientHeight) {
+TWindowId TX11Backend::OpenWindow(const TWindowSettings& s, std::int32_t& clientWidth, std::int32_t& clientHeight) {
   const xcb_window_t id = xcb_generate_id(c());
   constexpr std::uint32_t kEvents = XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY |
                                     XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE |
@@ -315,7 +315,7 @@ bool TX11Backend::FitToFrame(xcb_window_t id, TWindow& window) {
   return true;
 }
 
-void TX11Backend::ShowWindow(TWindowId id) {
+void TX11Backend::RevealWindow(TWindowId id) {
   TWindow* window = Find(id);
   if (!window) return;
   window->revealed = true;
@@ -347,7 +347,7 @@ void TX11Backend::HideWindow(TWindowId id) {
   xcb_flush(c());
 }
 
-void TX11Backend::DestroyWindow(TWindowId id) {
+void TX11Backend::DisposeWindow(TWindowId id) {
   const auto it = windows_.find(id);
   if (it == windows_.end()) return;
   // The presenter's server resources go while the window they draw on is still there.
@@ -393,7 +393,7 @@ void TX11Backend::SetStayOnTop(TWindowId id, bool onTop) {
   xcb_flush(c());
 }
 
-std::unique_ptr<TPaintSession> TX11Backend::BeginPaint(TWindowId id, std::int32_t width, std::int32_t height,
+std::unique_ptr<TPaintSession> TX11Backend::PaintWindow(TWindowId id, std::int32_t width, std::int32_t height,
                                                        std::span<const TRect> rects) {
   TWindow* window = Find(id);
   return window && window->presenter ? window->presenter->Begin(width, height, rects) : nullptr;
@@ -603,7 +603,10 @@ bool TX11Backend::Wait(std::int64_t deadlineMs) {
     }
     if (ready > 0 && fds[0].revents != 0) {
       Read(true);
-      if (!ready_.empty()) return true;
+      if (!ready_.empty()) {
+        looked_ = true;  // that read took what the socket had: the polls that follow need not read
+        return true;
+      }
       continue;
     }
     if (ready == 0) {
@@ -612,10 +615,6 @@ bool TX11Backend::Wait(std::int64_t deadlineMs) {
       return false;
     }
   }
-}
-
-bool TX11Backend::WaitEvent(std::int64_t deadlineMs, TWindowEvent& event) {
-  return Wait(deadlineMs) && PollEvent(event);
 }
 
 std::int64_t TX11Backend::NowMs() { return Milliseconds(); }

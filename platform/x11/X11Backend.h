@@ -42,22 +42,20 @@ class TX11Backend : public TBackend {
   // row by row. Given before the windows are made.
   void SetIcon(std::vector<std::uint32_t> icon) { icon_ = std::move(icon); }
 
-  TWindowId CreateWindow(const TWindowSettings& settings, std::int32_t& clientWidth,
+  TWindowId OpenWindow(const TWindowSettings& settings, std::int32_t& clientWidth,
                          std::int32_t& clientHeight) override;
-  void ShowWindow(TWindowId window) override;
+  void RevealWindow(TWindowId window) override;
   void HideWindow(TWindowId window) override;
-  void DestroyWindow(TWindowId window) override;
+  void DisposeWindow(TWindowId window) override;
   void SetCaption(TWindowId window, const std::string& caption) override;
   void SetStayOnTop(TWindowId window, bool onTop) override;
-  std::unique_ptr<TPaintSession> BeginPaint(TWindowId window, std::int32_t width, std::int32_t height,
+  std::unique_ptr<TPaintSession> PaintWindow(TWindowId window, std::int32_t width, std::int32_t height,
                                             std::span<const TRect> rects) override;
   std::unique_ptr<TPictureMemory> CreatePictureMemory(TWindowId window, std::int32_t width,
                                                       std::int32_t height) override;
   void FinishShowing() override;
   bool PollEvent(TWindowEvent& event) override;
-  bool WaitEvent(std::int64_t deadlineMs, TWindowEvent& event) override;
-  // Sleeps until an event is pending for PollEvent (true) or the clock reaches the deadline.
-  bool Wait(std::int64_t deadlineMs);
+  bool Wait(std::int64_t deadlineMs) override;
   std::int64_t NowMs() override;
   void ShowErrorBox(const std::string& title, const std::string& message) override;
 

@@ -209,10 +209,7 @@ TEST_F(ApplicationTest, AKeyClosesTheMainFormAndEndsTheLoop) {
 // A backend that runs the loop itself, as a browser page does: it keeps the step and calls it.
 class TSteppingBackend : public THeadlessBackend {
  public:
-  bool StartLoop(TLoopStep step) override {
-    step_ = std::move(step);
-    return true;
-  }
+  void RunLoop(const TLoopStep& step, std::int64_t) override { step_ = step; }
   std::int64_t Step() { return step_(); }
 
  private:

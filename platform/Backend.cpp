@@ -1,0 +1,18 @@
+#include "platform/Backend.h"
+
+#include <algorithm>
+
+namespace zarn {
+
+void TBackend::RunLoop(const TLoopStep& step, std::int64_t end) {
+  for (;;) {
+    const std::int64_t next = step();
+    if (next < 0) return;
+    const std::int64_t now = NowMs();
+    if (now >= end) return;
+    if (next <= now) continue;  // already late: no sleep
+    Wait(std::min(next, end));
+  }
+}
+
+}  // namespace zarn
