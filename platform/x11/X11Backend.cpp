@@ -23,19 +23,30 @@ namespace zarn {
 namespace {
 
 constexpr const char* kAtomNames[] = {
-    "WM_PROTOCOLS",          "WM_DELETE_WINDOW",      "WM_CLIENT_MACHINE",
-    "UTF8_STRING",           "_NET_WM_NAME",          "_NET_WM_ICON_NAME",
-    "_NET_WM_ICON",          "_NET_WM_PID",           "_NET_WM_PING",
-    "_NET_WM_STATE",         "_NET_WM_STATE_ABOVE",   "_NET_WM_WINDOW_TYPE",
-    "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_WINDOW_TYPE_DIALOG", "_NET_FRAME_EXTENTS",
-    "_NET_REQUEST_FRAME_EXTENTS", "_NET_SUPPORTING_WM_CHECK",
+    "WM_PROTOCOLS",
+    "WM_DELETE_WINDOW",
+    "WM_CLIENT_MACHINE",
+    "UTF8_STRING",
+    "_NET_WM_NAME",
+    "_NET_WM_ICON_NAME",
+    "_NET_WM_ICON",
+    "_NET_WM_PID",
+    "_NET_WM_PING",
+    "_NET_WM_STATE",
+    "_NET_WM_STATE_ABOVE",
+    "_NET_WM_WINDOW_TYPE",
+    "_NET_WM_WINDOW_TYPE_NORMAL",
+    "_NET_WM_WINDOW_TYPE_DIALOG",
+    "_NET_FRAME_EXTENTS",
+    "_NET_REQUEST_FRAME_EXTENTS",
+    "_NET_SUPPORTING_WM_CHECK",
 };
 
 // The X protocol's own error names, by code.
 constexpr const char* kErrorNames[] = {
-    "Success", "BadRequest", "BadValue", "BadWindow", "BadPixmap", "BadAtom", "BadCursor", "BadFont", "BadMatch",
-    "BadDrawable", "BadAccess", "BadAlloc", "BadColor", "BadGC", "BadIDChoice", "BadName", "BadLength",
-    "BadImplementation",
+    "Success",   "BadRequest", "BadValue",    "BadWindow",   "BadPixmap", "BadAtom",
+    "BadCursor", "BadFont",    "BadMatch",    "BadDrawable", "BadAccess", "BadAlloc",
+    "BadColor",  "BadGC",      "BadIDChoice", "BadName",     "BadLength", "BadImplementation",
 };
 
 // How many more descriptors the process could open, counted up to `enough`.
@@ -127,7 +138,8 @@ void TX11Backend::InternAtoms() {
     atoms_[i] = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
     std::free(reply);
   }
-  if (xcb_connection_has_error(c())) throw std::runtime_error("lost the connection to the X server \"" + displayName_ + "\"");
+  if (xcb_connection_has_error(c()))
+    throw std::runtime_error("lost the connection to the X server \"" + displayName_ + "\"");
 }
 
 void TX11Backend::ChooseVisual() {
@@ -173,8 +185,8 @@ bool TX11Backend::WindowManagerRunning() {
 
 void TX11Backend::SetText(xcb_window_t window, const std::string& caption) {
   const auto length = static_cast<std::uint32_t>(caption.size());
-  for (const xcb_atom_t name : {atoms_[kNetWmName], atoms_[kNetWmIconName], xcb_atom_t{XCB_ATOM_WM_NAME},
-                                xcb_atom_t{XCB_ATOM_WM_ICON_NAME}}) {
+  for (const xcb_atom_t name :
+       {atoms_[kNetWmName], atoms_[kNetWmIconName], xcb_atom_t{XCB_ATOM_WM_NAME}, xcb_atom_t{XCB_ATOM_WM_ICON_NAME}}) {
     xcb_change_property(c(), XCB_PROP_MODE_REPLACE, window, name, atoms_[kUtf8String], 8, length, caption.data());
   }
 }
@@ -185,7 +197,8 @@ void TX11Backend::SetProperties(xcb_window_t window, const TWindowSettings& s, b
   const char* resource = std::getenv("RESOURCE_NAME");
   std::string instance = resource && *resource ? resource : program_invocation_short_name;
   std::string windowClass = instance;
-  if (!windowClass.empty()) windowClass[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(windowClass[0])));
+  if (!windowClass.empty())
+    windowClass[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(windowClass[0])));
   const std::string classes = instance + '\0' + windowClass + '\0';
   xcb_change_property(c(), XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
                       static_cast<std::uint32_t>(classes.size()), classes.data());
@@ -260,8 +273,7 @@ TWindowId TX11Backend::OpenWindow(const TWindowSettings& s, std::int32_t& client
     ask.format = 32;
     ask.window = id;
     ask.type = atoms_[kNetRequestFrameExtents];
-    xcb_send_event(c(), 0, screen_->root,
-                   XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+    xcb_send_event(c(), 0, screen_->root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
                    reinterpret_cast<const char*>(&ask));
     xcb_flush(c());
     const std::int64_t end = NowMs() + 200;
@@ -394,7 +406,7 @@ void TX11Backend::SetStayOnTop(TWindowId id, bool onTop) {
 }
 
 std::unique_ptr<TPaintSession> TX11Backend::PaintWindow(TWindowId id, std::int32_t width, std::int32_t height,
-                                                       std::span<const TRect> rects) {
+                                                        std::span<const TRect> rects) {
   TWindow* window = Find(id);
   return window && window->presenter ? window->presenter->Begin(width, height, rects) : nullptr;
 }
@@ -434,8 +446,8 @@ void TX11Backend::ThrowError(const xcb_generic_error_t& error) {
   }
   const std::string name = error.error_code < std::size(kErrorNames) ? kErrorNames[error.error_code]
                                                                      : "error " + std::to_string(error.error_code);
-  throw std::runtime_error("the X server refused a request (" + name + ", request " +
-                           std::to_string(error.major_code) + "." + std::to_string(error.minor_code) + ")");
+  throw std::runtime_error("the X server refused a request (" + name + ", request " + std::to_string(error.major_code) +
+                           "." + std::to_string(error.minor_code) + ")");
 }
 
 void TX11Backend::Handle(const xcb_generic_event_t* event) {
@@ -521,9 +533,9 @@ void TX11Backend::Handle(const xcb_generic_event_t* event) {
       // Without a window manager nobody else gives the focus: a window that appears takes it, once.
       if (!window->focusGiven && !WindowManagerRunning()) {
         window->focusGiven = true;
-        xcb_discard_reply(c(), xcb_set_input_focus_checked(c(), XCB_INPUT_FOCUS_POINTER_ROOT, map->window,
-                                                           XCB_CURRENT_TIME)
-                                   .sequence);
+        xcb_discard_reply(
+            c(),
+            xcb_set_input_focus_checked(c(), XCB_INPUT_FOCUS_POINTER_ROOT, map->window, XCB_CURRENT_TIME).sequence);
       }
       return;
     }
@@ -595,7 +607,8 @@ bool TX11Backend::Wait(std::int64_t deadlineMs) {
         deadlineMs == kForever ? -1 : static_cast<int>(std::min<std::int64_t>(deadlineMs - now, INT_MAX));
     pollfd fds[2] = {{xcb_get_file_descriptor(c()), POLLIN, 0}, {quitSignals_.Fd(), POLLIN, 0}};
     const int ready = poll(fds, 2, timeout);
-    if (ready < 0 && errno != EINTR) throw std::runtime_error(std::string("cannot wait for events: ") + std::strerror(errno));
+    if (ready < 0 && errno != EINTR)
+      throw std::runtime_error(std::string("cannot wait for events: ") + std::strerror(errno));
     if (fds[1].revents != 0) {
       // A quit signal: PollEvent takes it. (A byte whose request was taken already is drained.)
       if (quitSignals_.Pending()) return true;

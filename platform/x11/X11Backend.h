@@ -42,15 +42,14 @@ class TX11Backend : public TBackend {
   // row by row. Given before the windows are made.
   void SetIcon(std::vector<std::uint32_t> icon) { icon_ = std::move(icon); }
 
-  TWindowId OpenWindow(const TWindowSettings& settings, std::int32_t& clientWidth,
-                         std::int32_t& clientHeight) override;
+  TWindowId OpenWindow(const TWindowSettings& settings, std::int32_t& clientWidth, std::int32_t& clientHeight) override;
   void RevealWindow(TWindowId window) override;
   void HideWindow(TWindowId window) override;
   void DisposeWindow(TWindowId window) override;
   void SetCaption(TWindowId window, const std::string& caption) override;
   void SetStayOnTop(TWindowId window, bool onTop) override;
   std::unique_ptr<TPaintSession> PaintWindow(TWindowId window, std::int32_t width, std::int32_t height,
-                                            std::span<const TRect> rects) override;
+                                             std::span<const TRect> rects) override;
   std::unique_ptr<TPictureMemory> CreatePictureMemory(TWindowId window, std::int32_t width,
                                                       std::int32_t height) override;
   void FinishShowing() override;
@@ -71,9 +70,24 @@ class TX11Backend : public TBackend {
   };
   // The atoms the backend names, in the order of kAtomNames.
   enum TAtom : std::uint8_t {
-    kWmProtocols, kWmDeleteWindow, kWmClientMachine, kUtf8String, kNetWmName, kNetWmIconName, kNetWmIcon, kNetWmPid,
-    kNetWmPing, kNetWmState, kNetWmStateAbove, kNetWmWindowType, kNetWmWindowTypeNormal, kNetWmWindowTypeDialog,
-    kNetFrameExtents, kNetRequestFrameExtents, kNetSupportingWmCheck, kAtoms
+    kWmProtocols,
+    kWmDeleteWindow,
+    kWmClientMachine,
+    kUtf8String,
+    kNetWmName,
+    kNetWmIconName,
+    kNetWmIcon,
+    kNetWmPid,
+    kNetWmPing,
+    kNetWmState,
+    kNetWmStateAbove,
+    kNetWmWindowType,
+    kNetWmWindowTypeNormal,
+    kNetWmWindowTypeDialog,
+    kNetFrameExtents,
+    kNetRequestFrameExtents,
+    kNetSupportingWmCheck,
+    kAtoms
   };
   friend class TXErrorBox;
 

@@ -23,10 +23,14 @@ std::string Latin1(const std::string& text) {
     const auto byte = static_cast<unsigned char>(text[i]);
     std::uint32_t code = byte;
     std::size_t length = 1;
-    if (byte >= 0xF0) code = byte & 0x07, length = 4;
-    else if (byte >= 0xE0) code = byte & 0x0F, length = 3;
-    else if (byte >= 0xC0) code = byte & 0x1F, length = 2;
-    else if (byte >= 0x80) code = '?';
+    if (byte >= 0xF0)
+      code = byte & 0x07, length = 4;
+    else if (byte >= 0xE0)
+      code = byte & 0x0F, length = 3;
+    else if (byte >= 0xC0)
+      code = byte & 0x1F, length = 2;
+    else if (byte >= 0x80)
+      code = '?';
     for (std::size_t k = 1; k < length && i + k < text.size(); ++k) {
       code = code << 6 | (static_cast<unsigned char>(text[i + k]) & 0x3F);
     }
@@ -139,7 +143,8 @@ TXErrorBox::TXErrorBox(TX11Backend& backend, const std::string& title, const std
   }
   gc_ = xcb_generate_id(c_);
   const std::uint32_t gcValues[] = {text_, face_, font_};
-  xcb_create_gc(c_, gc_, window_, XCB_GC_FOREGROUND | XCB_GC_BACKGROUND | (font_ ? std::uint32_t{XCB_GC_FONT} : 0u), gcValues);
+  xcb_create_gc(c_, gc_, window_, XCB_GC_FOREGROUND | XCB_GC_BACKGROUND | (font_ ? std::uint32_t{XCB_GC_FONT} : 0u),
+                gcValues);
 }
 
 TXErrorBox::~TXErrorBox() {

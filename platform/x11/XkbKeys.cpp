@@ -37,15 +37,15 @@ TXkbKeys::TXkbKeys(xcb_connection_t* c) : c_(c) {
   Load();
   if (!keymap_) throw std::runtime_error("cannot read the keyboard map of the X server");
   // A new keyboard, a changed map and every change of state that can change a key's symbols.
-  constexpr std::uint16_t kEvents = XCB_XKB_EVENT_TYPE_NEW_KEYBOARD_NOTIFY | XCB_XKB_EVENT_TYPE_MAP_NOTIFY |
-                                    XCB_XKB_EVENT_TYPE_STATE_NOTIFY;
-  constexpr std::uint16_t kMapParts =
-      XCB_XKB_MAP_PART_KEY_TYPES | XCB_XKB_MAP_PART_KEY_SYMS | XCB_XKB_MAP_PART_MODIFIER_MAP |
-      XCB_XKB_MAP_PART_EXPLICIT_COMPONENTS | XCB_XKB_MAP_PART_KEY_ACTIONS | XCB_XKB_MAP_PART_VIRTUAL_MODS |
-      XCB_XKB_MAP_PART_VIRTUAL_MOD_MAP;
-  constexpr std::uint16_t kStateParts =
-      XCB_XKB_STATE_PART_MODIFIER_BASE | XCB_XKB_STATE_PART_MODIFIER_LATCH | XCB_XKB_STATE_PART_MODIFIER_LOCK |
-      XCB_XKB_STATE_PART_GROUP_BASE | XCB_XKB_STATE_PART_GROUP_LATCH | XCB_XKB_STATE_PART_GROUP_LOCK;
+  constexpr std::uint16_t kEvents =
+      XCB_XKB_EVENT_TYPE_NEW_KEYBOARD_NOTIFY | XCB_XKB_EVENT_TYPE_MAP_NOTIFY | XCB_XKB_EVENT_TYPE_STATE_NOTIFY;
+  constexpr std::uint16_t kMapParts = XCB_XKB_MAP_PART_KEY_TYPES | XCB_XKB_MAP_PART_KEY_SYMS |
+                                      XCB_XKB_MAP_PART_MODIFIER_MAP | XCB_XKB_MAP_PART_EXPLICIT_COMPONENTS |
+                                      XCB_XKB_MAP_PART_KEY_ACTIONS | XCB_XKB_MAP_PART_VIRTUAL_MODS |
+                                      XCB_XKB_MAP_PART_VIRTUAL_MOD_MAP;
+  constexpr std::uint16_t kStateParts = XCB_XKB_STATE_PART_MODIFIER_BASE | XCB_XKB_STATE_PART_MODIFIER_LATCH |
+                                        XCB_XKB_STATE_PART_MODIFIER_LOCK | XCB_XKB_STATE_PART_GROUP_BASE |
+                                        XCB_XKB_STATE_PART_GROUP_LATCH | XCB_XKB_STATE_PART_GROUP_LOCK;
   xcb_xkb_select_events_details_t details{};
   details.affectNewKeyboard = details.newKeyboardDetails = XCB_XKB_NKN_DETAIL_KEYCODES;
   details.affectState = details.stateDetails = kStateParts;
@@ -86,7 +86,8 @@ bool TXkbKeys::Handle(const xcb_generic_event_t* event) {
     case XCB_XKB_MAP_NOTIFY: Load(); break;
     case XCB_XKB_STATE_NOTIFY: {
       const auto* s = reinterpret_cast<const xcb_xkb_state_notify_event_t*>(event);
-      xkb_state_update_mask(state_, s->baseMods, s->latchedMods, s->lockedMods, static_cast<xkb_layout_index_t>(s->baseGroup),
+      xkb_state_update_mask(state_, s->baseMods, s->latchedMods, s->lockedMods,
+                            static_cast<xkb_layout_index_t>(s->baseGroup),
                             static_cast<xkb_layout_index_t>(s->latchedGroup), s->lockedGroup);
       break;
     }
