@@ -11,6 +11,7 @@
 
 #include "app/CommandLine.h"
 #include "app/StartUp.h"
+#include "app/WindowIcon.h"
 #include "platform/Application.h"
 #include "platform/x11/X11Backend.h"
 
@@ -35,6 +36,7 @@ int main(int argc, char** argv) {
   if (!answer.run) return WriteAnswer(answer, stdout, stderr);
   try {
     TX11Backend backend;
+    backend.SetIcon(WindowIcon());
     TApplication application(backend);
     StartUp(application);
     Application->Run();
