@@ -11,8 +11,9 @@
 
 #include "app/CommandLine.h"
 #include "app/StartUp.h"
+#include "app/WindowIcon.h"
 #include "platform/Application.h"
-#include "platform/sdl/SdlBackend.h"
+#include "platform/x11/X11Backend.h"
 
 namespace {
 
@@ -34,7 +35,8 @@ int main(int argc, char** argv) {
   const TCommandLineAnswer answer = AnswerCommandLine(std::vector<std::string>(argv + 1, argv + argc), ZARN_VERSION);
   if (!answer.run) return WriteAnswer(answer, stdout, stderr);
   try {
-    TSdlBackend backend;
+    TX11Backend backend;
+    backend.SetIcon(WindowIcon());
     TApplication application(backend);
     StartUp(application);
     Application->Run();

@@ -63,7 +63,7 @@ install(TARGETS zarn_platform zarn_plot zarn_headless EXPORT ZarnTargets
 # Not the window backends' headers, nor the browser build's arithmetic (Extended64.h), which the
 # desktop's headers never include.
 install(DIRECTORY platform plot DESTINATION ${ZARN_INCLUDE_DIR} COMPONENT development
-        FILES_MATCHING PATTERN "*.h" PATTERN "sdl" EXCLUDE PATTERN "web" EXCLUDE PATTERN "Extended64.h" EXCLUDE)
+        FILES_MATCHING PATTERN "*.h" PATTERN "x11" EXCLUDE PATTERN "web" EXCLUDE PATTERN "Extended64.h" EXCLUDE)
 set(ZARN_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/Zarn)
 install(EXPORT ZarnTargets NAMESPACE Zarn:: DESTINATION ${ZARN_CMAKE_DIR} COMPONENT development)
 configure_package_config_file(packaging/ZarnConfig.cmake.in ${generated}/ZarnConfig.cmake INSTALL_DESTINATION ${ZARN_CMAKE_DIR})

@@ -26,11 +26,15 @@ usage() {
 }
 
 # What building the desktop tree needs: the compiler and the tools' PNG and GIF writers (the
-# tools are configured in every desktop build); then the window's SDL2 and X libraries.
+# tools are configured in every desktop build); then the window's X libraries: xcb with its shm,
+# render and xkb extensions, and xkbcommon for the keyboard.
 build=(g++ cmake ninja-build pkg-config libpng-dev libgif-dev)
-window=(libsdl2-dev libx11-dev libx11-xcb-dev libxcb1-dev libxcb-shm0-dev libxcb-render0-dev)
+window=(libxcb1-dev libxcb-shm0-dev libxcb-render0-dev libxcb-xkb-dev libxkbcommon-dev libxkbcommon-x11-dev)
 gtest=(googletest libgtest-dev)
-xserver=(xvfb xdotool x11-utils x11-apps x11-xserver-utils x11-xkb-utils wmctrl imagemagick openbox python3 procps)
+# The virtual display, its tools, a window manager, and an X input method (uim-xim) for the test
+# that keys still reach the window while one runs.
+xserver=(xvfb xdotool x11-utils x11-apps x11-xserver-utils x11-xkb-utils wmctrl imagemagick openbox python3 procps
+         uim-xim)
 
 packages_of() {
   case "$1" in

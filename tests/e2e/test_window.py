@@ -188,7 +188,7 @@ class WithoutWindowManager(OnDisplay):
                 self.assertIn(says, lines[0])
 
     def test_too_few_descriptors_said_as_such(self):
-        r = subprocess.run(["sh", "-c", 'ulimit -n 6 && exec "$0"', ZARN], env=self.display.env, capture_output=True,
+        r = subprocess.run(["sh", "-c", 'ulimit -n 5 && exec "$0"', ZARN], env=self.display.env, capture_output=True,
                            text=True, timeout=10)
         self.assertEqual(r.returncode, 1)
         lines = r.stderr.splitlines()
@@ -204,6 +204,13 @@ class WithoutWindowManager(OnDisplay):
                 p.process.send_signal(sig)
                 self.assertEqual(p.wait_exit(1), 0, sig.name)
                 self.assertEqual(p.process.stderr.read(), b"")
+
+    def test_the_window_managers_ping_is_answered(self):
+        p = self.start()
+        Display.wait_for(lambda: globe_shown(p.client()), 5, "no globe")
+        self.assertIn("_NET_WM_PING", p.prop("WM_PROTOCOLS"))
+        self.assertTrue(self.display.ping(p.window), "no answer to _NET_WM_PING")
+        self.assertIsNone(p.process.poll())
 
     def test_window_colour_beyond_the_picture(self):
         p = self.start()
@@ -293,6 +300,43 @@ class KeyboardLayouts(OnDisplay):
                     p = self.press_by_code(layout, option, keycode, extra_env)
                     self.assertIn("keycode %3d = %s " % (keycode, keysym), self.display.run("xmodmap", "-pke"))
                     self.assertEqual(p.wait_exit(), 0)
+
+    def test_keymap_switched_while_running(self):
+        # The window reads the new map when the server changes it: a key made Tab after the window
+        # opened is focus navigation, and the new layout's dead key closes the window.
+        p = self.display.launch(ZARN)
+        self.addCleanup(p.stop)
+        p.find_window()
+        Display.wait_for(lambda: globe_shown(p.client()), 5, "no globe")
+        self.display.run("setxkbmap", "-layout", "de", check=True)
+        self.display.run("xmodmap", "-e", "keycode 38 = Tab", check=True)
+        keys = self.display.run("xmodmap", "-pke")
+        self.assertIn("keycode  21 = dead_acute ", keys)
+        self.assertIn("keycode  38 = Tab", keys)
+        time.sleep(0.3)
+        self.display.run("xdotool", "windowfocus", "--sync", p.window)
+        for keycode in ("38", "21"):
+            self.display.run("xdotool", "keydown", keycode, check=True)
+            self.display.run("xdotool", "keyup", keycode, check=True)
+            if keycode == "38":
+                time.sleep(0.3)
+                self.assertIsNone(p.process.poll(), "the key made Tab must leave the window open")
+        self.assertEqual(p.wait_exit(), 0)
+
+    def test_dead_key_with_an_input_method_running(self):
+        # An X input method (uim's) runs, and the program is told to use it: the program reads
+        # the keys from the server itself, so the dead key still closes the window.
+        im = subprocess.Popen(["uim-xim"], env=dict(self.display.env, LC_ALL="C.UTF-8"),
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(im.wait)
+        self.addCleanup(im.terminate)
+        Display.wait_for(lambda: "@server=uim" in self.display.run("xprop", "-root", "XIM_SERVERS"), 10,
+                         "uim-xim did not start")
+        for extra_env in ({"XMODIFIERS": "@im=uim", "LC_ALL": "C.UTF-8"}, {"XMODIFIERS": "@im=uim"}):
+            with self.subTest(env=extra_env):
+                p = self.press_by_code("de", "", 21, extra_env)
+                self.assertEqual(p.wait_exit(), 0)
+                self.assertIsNone(im.poll(), "the input method still runs")
 
     def test_tab_by_code_keeps_it_open_on_another_layout(self):
         p = self.press_by_code("de", "", 23)

@@ -92,6 +92,52 @@ class Display:
                 "x.XCloseDisplay(d)")
         subprocess.run([sys.executable, "-c", code, str(window)], env=self.env, check=True, timeout=30)
 
+    def ping(self, window, seconds=2.0):
+        """Sends the window manager's _NET_WM_PING to a window as the EWMH has it, and tells whether
+        its client sent it back to the root window within `seconds` (with the same time stamp and
+        window)."""
+        code = r"""
+import ctypes, sys, time
+c = ctypes
+class ClientMessage(c.Structure):
+    _fields_ = [("type", c.c_int), ("serial", c.c_ulong), ("send_event", c.c_int), ("display", c.c_void_p),
+                ("window", c.c_ulong), ("message_type", c.c_ulong), ("format", c.c_int), ("data", c.c_long * 5)]
+class Event(c.Union):
+    _fields_ = [("type", c.c_int), ("xclient", ClientMessage), ("pad", c.c_long * 24)]
+x = c.CDLL("libX11.so.6")
+x.XOpenDisplay.restype = c.c_void_p
+x.XInternAtom.restype = c.c_ulong
+x.XInternAtom.argtypes = [c.c_void_p, c.c_char_p, c.c_int]
+x.XDefaultRootWindow.restype = c.c_ulong
+x.XDefaultRootWindow.argtypes = [c.c_void_p]
+x.XSelectInput.argtypes = [c.c_void_p, c.c_ulong, c.c_long]
+x.XSendEvent.argtypes = [c.c_void_p, c.c_ulong, c.c_int, c.c_long, c.c_void_p]
+x.XPending.argtypes = [c.c_void_p]
+x.XNextEvent.argtypes = [c.c_void_p, c.c_void_p]
+x.XFlush.argtypes = [c.c_void_p]
+d = x.XOpenDisplay(None)
+root, target = x.XDefaultRootWindow(d), int(sys.argv[1])
+protocols, ping = x.XInternAtom(d, b"WM_PROTOCOLS", 0), x.XInternAtom(d, b"_NET_WM_PING", 0)
+x.XSelectInput(d, root, 1 << 19)  # SubstructureNotify: where the answer goes
+e = Event()
+e.xclient.type, e.xclient.window, e.xclient.message_type, e.xclient.format = 33, target, protocols, 32
+e.xclient.data[0], e.xclient.data[1], e.xclient.data[2] = ping, 4242, target
+x.XSendEvent(d, target, 0, 0, c.byref(e))
+x.XFlush(d)
+end = time.time() + float(sys.argv[2])
+while time.time() < end:
+    while x.XPending(d):
+        x.XNextEvent(d, c.byref(e))
+        m = e.xclient
+        if (e.type == 33 and m.window == root and m.message_type == protocols and m.data[0] == ping
+                and m.data[1] == 4242 and m.data[2] == target):
+            sys.exit(0)
+    time.sleep(0.02)
+sys.exit(1)
+"""
+        return subprocess.run([sys.executable, "-c", code, str(window), str(seconds)], env=self.env,
+                              timeout=seconds + 30).returncode == 0
+
     def screenshot(self, window, env=None):
         """One window's area as a Picture, read in the window's own visual (any depth)."""
         return Picture.from_xwd(self.dump(window, env))

@@ -1,6 +1,6 @@
 // Quit signals: noted, waking a sleeper on the pipe, taken once; ignored signals stay ignored, and
 // the handlers that were there come back.
-#include "platform/sdl/QuitSignals.h"
+#include "platform/x11/QuitSignals.h"
 
 #include <gtest/gtest.h>
 #include <poll.h>

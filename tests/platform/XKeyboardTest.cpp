@@ -1,17 +1,15 @@
 // The keyboard rules of the X window: a key's code and shift state from its symbols and the
 // modifiers held, and which of the presses the window receives count (any key closes the globe's
 // window, but not a key that was already down when the focus came, nor a key's auto-repeat).
-#include "platform/sdl/XKeyboard.h"
+#include "platform/x11/XKeyboard.h"
 
 #include <gtest/gtest.h>
+#include <xcb/xproto.h>
+#include <xkbcommon/xkbcommon-keysyms.h>
 
 #include <sstream>
 #include <string>
 #include <vector>
-
-// After GoogleTest: X.h defines None.
-#include <X11/X.h>
-#include <X11/keysym.h>
 
 namespace zarn {
 namespace {
@@ -22,56 +20,59 @@ constexpr std::uint16_t F(int n) { return static_cast<std::uint16_t>(vk::F1 + n 
 
 TEST(XKeys, CodeAndShiftStateOfAPress) {
   struct Case {
-    std::vector<unsigned long> keysyms;  // the key's symbols: unshifted, shifted, then other groups
+    std::vector<std::uint32_t> keysyms;  // the key's symbols: unshifted, shifted, then other groups
     unsigned state;                      // the modifiers held before the press
     std::uint16_t key;
     TShiftState shift;
   };
   const Case cases[] = {
-      {{XK_a, XK_A}, 0, vk::KeyA, 0},
-      {{XK_z, XK_Z}, ShiftMask, Letter('Z'), ssShift},
-      {{XK_0}, 0, Digit(0), 0},
-      {{XK_9}, 0, Digit(9), 0},
+      {{XKB_KEY_a, XKB_KEY_A}, 0, vk::KeyA, 0},
+      {{XKB_KEY_z, XKB_KEY_Z}, XCB_MOD_MASK_SHIFT, Letter('Z'), ssShift},
+      {{XKB_KEY_0}, 0, Digit(0), 0},
+      {{XKB_KEY_9}, 0, Digit(9), 0},
       // Tab is focus navigation unless Ctrl or Alt is held: those must reach the shift state.
-      {{XK_Tab, XK_ISO_Left_Tab}, 0, vk::Tab, 0},
-      {{XK_Tab, XK_ISO_Left_Tab}, Mod1Mask, vk::Tab, ssAlt},
-      {{XK_Tab, XK_ISO_Left_Tab}, ControlMask, vk::Tab, ssCtrl},
-      {{XK_Tab, XK_ISO_Left_Tab}, ShiftMask | ControlMask | Mod1Mask, vk::Tab, ssShift | ssCtrl | ssAlt},
-      {{XK_ISO_Left_Tab}, ShiftMask, vk::Tab, ssShift},
+      {{XKB_KEY_Tab, XKB_KEY_ISO_Left_Tab}, 0, vk::Tab, 0},
+      {{XKB_KEY_Tab, XKB_KEY_ISO_Left_Tab}, XCB_MOD_MASK_1, vk::Tab, ssAlt},
+      {{XKB_KEY_Tab, XKB_KEY_ISO_Left_Tab}, XCB_MOD_MASK_CONTROL, vk::Tab, ssCtrl},
+      {{XKB_KEY_Tab, XKB_KEY_ISO_Left_Tab},
+       XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1,
+       vk::Tab,
+       ssShift | ssCtrl | ssAlt},
+      {{XKB_KEY_ISO_Left_Tab}, XCB_MOD_MASK_SHIFT, vk::Tab, ssShift},
       // Caps Lock, Num Lock (Mod2) and AltGr (Mod5) are no shift state.
-      {{XK_Tab}, LockMask | Mod2Mask | Mod5Mask, vk::Tab, 0},
-      {{XK_e, XK_E, XK_EuroSign}, Mod5Mask, Letter('E'), 0},
+      {{XKB_KEY_Tab}, XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2 | XCB_MOD_MASK_5, vk::Tab, 0},
+      {{XKB_KEY_e, XKB_KEY_E, XKB_KEY_EuroSign}, XCB_MOD_MASK_5, Letter('E'), 0},
       // A modifier key counts itself as held.
-      {{XK_Alt_L, XK_Meta_L}, 0, vk::Menu, ssAlt},
-      {{XK_Alt_R}, ControlMask, vk::Menu, ssAlt | ssCtrl},
-      {{XK_Shift_L}, 0, vk::Shift, ssShift},
-      {{XK_Control_R}, ShiftMask, vk::Control, ssShift | ssCtrl},
-      {{XK_ISO_Level3_Shift}, 0, vk::Unknown, 0},
+      {{XKB_KEY_Alt_L, XKB_KEY_Meta_L}, 0, vk::Menu, ssAlt},
+      {{XKB_KEY_Alt_R}, XCB_MOD_MASK_CONTROL, vk::Menu, ssAlt | ssCtrl},
+      {{XKB_KEY_Shift_L}, 0, vk::Shift, ssShift},
+      {{XKB_KEY_Control_R}, XCB_MOD_MASK_SHIFT, vk::Control, ssShift | ssCtrl},
+      {{XKB_KEY_ISO_Level3_Shift}, 0, vk::Unknown, 0},
       // The first symbol that has a code wins: a French digit row, a Russian key with a Latin group.
-      {{XK_ampersand, XK_1}, 0, Digit(1), 0},
-      {{XK_Cyrillic_ef, XK_Cyrillic_EF, XK_a, XK_A}, 0, vk::KeyA, 0},
+      {{XKB_KEY_ampersand, XKB_KEY_1}, 0, Digit(1), 0},
+      {{XKB_KEY_Cyrillic_ef, XKB_KEY_Cyrillic_EF, XKB_KEY_a, XKB_KEY_A}, 0, vk::KeyA, 0},
       // Keys without a code are still presses (they close the window); they come as Unknown.
-      {{XK_dead_circumflex, XK_degree}, 0, vk::Unknown, 0},
-      {{XK_dead_acute, XK_dead_grave}, Mod1Mask, vk::Unknown, ssAlt},
-      {{XK_Multi_key}, 0, vk::Unknown, 0},
-      {{XK_Zenkaku_Hankaku}, 0, vk::Unknown, 0},
-      {{NoSymbol, NoSymbol}, 0, vk::Unknown, 0},
+      {{XKB_KEY_dead_circumflex, XKB_KEY_degree}, 0, vk::Unknown, 0},
+      {{XKB_KEY_dead_acute, XKB_KEY_dead_grave}, XCB_MOD_MASK_1, vk::Unknown, ssAlt},
+      {{XKB_KEY_Multi_key}, 0, vk::Unknown, 0},
+      {{XKB_KEY_Zenkaku_Hankaku}, 0, vk::Unknown, 0},
+      {{XKB_KEY_NoSymbol, XKB_KEY_NoSymbol}, 0, vk::Unknown, 0},
       {{}, 0, vk::Unknown, 0},
-      {{XK_F1}, 0, F(1), 0},
-      {{XK_F10}, 0, F(10), 0},
-      {{XK_F24}, 0, F(24), 0},
-      {{XK_F25}, 0, vk::Unknown, 0},
-      {{XK_KP_0}, 0, vk::Numpad0, 0},
-      {{XK_KP_End, XK_KP_1}, Mod2Mask, vk::End, 0},
-      {{XK_KP_Enter}, 0, vk::Return, 0},
-      {{XK_Return}, 0, vk::Return, 0},
-      {{XK_Escape}, 0, vk::Escape, 0},
-      {{XK_space}, 0, vk::Space, 0},
-      {{XK_Up}, 0, vk::Up, 0},
-      {{XK_Super_L}, 0, vk::LWin, 0},
-      {{XK_Menu}, 0, vk::Apps, 0},
-      {{XK_grave, XK_asciitilde}, 0, vk::Oem3, 0},
-      {{XK_apostrophe, XK_quotedbl}, 0, vk::Oem7, 0},
+      {{XKB_KEY_F1}, 0, F(1), 0},
+      {{XKB_KEY_F10}, 0, F(10), 0},
+      {{XKB_KEY_F24}, 0, F(24), 0},
+      {{XKB_KEY_F25}, 0, vk::Unknown, 0},
+      {{XKB_KEY_KP_0}, 0, vk::Numpad0, 0},
+      {{XKB_KEY_KP_End, XKB_KEY_KP_1}, XCB_MOD_MASK_2, vk::End, 0},
+      {{XKB_KEY_KP_Enter}, 0, vk::Return, 0},
+      {{XKB_KEY_Return}, 0, vk::Return, 0},
+      {{XKB_KEY_Escape}, 0, vk::Escape, 0},
+      {{XKB_KEY_space}, 0, vk::Space, 0},
+      {{XKB_KEY_Up}, 0, vk::Up, 0},
+      {{XKB_KEY_Super_L}, 0, vk::LWin, 0},
+      {{XKB_KEY_Menu}, 0, vk::Apps, 0},
+      {{XKB_KEY_grave, XKB_KEY_asciitilde}, 0, vk::Oem3, 0},
+      {{XKB_KEY_apostrophe, XKB_KEY_quotedbl}, 0, vk::Oem7, 0},
   };
   for (const Case& c : cases) {
     const std::uint16_t key = VirtualKeyOfKeysyms(c.keysyms);

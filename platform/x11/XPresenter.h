@@ -13,17 +13,16 @@
 // | ConvertPlain   | no shared memory (a remote server)                     | none                               |
 //
 // What is not shown from memory handed out (every picture on the last two routes) is converted
-// here into an image the size of what is copied, put from a shared segment, or with XPutImage on
-// the last route. When the server refuses what it offered, the route is chosen again without it.
+// here into an image the size of what is copied, put from a shared segment, or sent through the
+// connection on the last route. When the server refuses what it offered, the route is chosen again
+// without it.
 //
 // Nothing waits for the server after a frame: its last request that reads shared memory asks for
 // an answer (the put's completion event, or a reply), and shared pixels change again (the next
-// paint, the next drawing) only once the server has answered. Those requests go through a
-// connection of the presenter's own, which the event loop does not watch: the answer waits there
-// until the next frame reads it, instead of waking the sleeping program a moment after each frame.
+// paint, the next drawing) only once the server has answered. The answer comes on the program's
+// one connection; the backend, which reads its events, tells the presenter of each (Seen).
 #pragma once
 
-#include <X11/Xlib.h>
 #include <xcb/render.h>
 #include <xcb/xcb.h>
 
@@ -33,12 +32,14 @@
 #include <variant>
 #include <vector>
 
+#include "platform/PaintSession.h"
+#include "platform/PictureMemory.h"
 #include "platform/PixelLayout.h"
-#include "platform/sdl/Presenter.h"
+#include "platform/x11/XConnection.h"
 
 namespace zarn {
 
-class TXPresenter final : public TPresenter {
+class TXPresenter final {
  public:
   enum class TRoute : std::uint8_t { PutPicture, ComposePicture, ConvertShared, ConvertPlain };
   // What the server offers this window beyond plain requests.
@@ -49,21 +50,30 @@ class TXPresenter final : public TPresenter {
   // The table above.
   static TRoute RouteFor(const TPixelLayout& layout, const TOffer& offer);
 
-  // Throws std::runtime_error when the window's visual cannot be served.
-  TXPresenter(Display* display, Window window);
-  ~TXPresenter() override;
+  // For a window of the given visual, depth and colour map. Throws std::runtime_error when the
+  // visual cannot be served.
+  TXPresenter(TXConnectionPtr connection, xcb_window_t window, const xcb_visualtype_t& visual, std::uint8_t depth,
+              xcb_colormap_t colormap);
+  ~TXPresenter();
   TXPresenter(const TXPresenter&) = delete;
   TXPresenter& operator=(const TXPresenter&) = delete;
 
-  std::unique_ptr<TPaintSession> Begin(std::int32_t width, std::int32_t height, std::span<const TRect> rects) override;
-  std::unique_ptr<TPictureMemory> CreatePictureMemory(std::int32_t width, std::int32_t height) override;
-  void WaitForServer() override;
+  // A session that paints the rectangles of a client area of the given size and shows them when it
+  // ends. Null when there is nothing to paint into.
+  std::unique_ptr<TPaintSession> Begin(std::int32_t width, std::int32_t height, std::span<const TRect> rects);
+  // Memory for a picture of width x height that this presenter's sessions show straight from; null
+  // where there is none. It stays valid after the presenter is gone.
+  std::unique_ptr<TPictureMemory> CreatePictureMemory(std::int32_t width, std::int32_t height);
+  // An event the backend read, by its full sequence number: every event tells which request the
+  // server has reached.
+  void Seen(std::uint32_t sequence);
+  // Returns once the server has read what sessions showed from shared memory.
+  void WaitForServer();
 
   TRoute Route() const { return route_; }
 
  private:
   friend class TXPaintSession;
-  class TConnection;
   class TMemory;
   // What a session asks of the server, in the order it painted.
   struct TFill {
@@ -92,11 +102,11 @@ class TXPresenter final : public TPresenter {
     std::vector<std::uint8_t> own;
   };
 
-  TXPresenter(Display* display, Window window, const XWindowAttributes& attributes);
+  xcb_connection_t* c() const { return connection_->get(); }
   // The server refused part of its offer: the route is chosen again without it.
   void Downgrade(const TOffer& refused);
   // Whether the server can compose 8-bit-channel pictures onto the window; sets up for it if so.
-  bool SetUpComposing();
+  bool SetUpComposing(xcb_visualid_t visual);
   // A shared memory segment of `bytes`, attached by the server (read-only unless `serverWrites`),
   // or null: then the server has refused shared memory.
   std::uint8_t* AttachSegment(std::size_t bytes, bool serverWrites, std::uint32_t& segment);
@@ -108,21 +118,18 @@ class TXPresenter final : public TPresenter {
   void GrowConverted(std::size_t bytes);
   void ReleaseConverted();
   void Send(std::span<const TRequest> requests);
+  // Sends converted pixels of this process's own memory through the connection, in requests no
+  // longer than the server takes.
   void PutPlain(const TPut& put);
 
-  Display* display_;
-  Window window_;
-  Visual* visual_ = nullptr;
-  int depth_ = 0;
+  TXConnectionPtr connection_;
+  xcb_window_t window_;
+  std::uint8_t depth_;
   TPixelLayout layout_;
   TOffer offer_;
   TRoute route_ = TRoute::ConvertPlain;
-  GC gc_ = nullptr;  // for requests through the window's connection
-  // The presenter's own connection where the server offers shared memory, shared with the memory
-  // handed out: whichever goes last closes it.
-  std::shared_ptr<TConnection> connection_;
-  xcb_gcontext_t sharedGc_ = 0;
-  std::uint32_t sharedGcPixel_ = 0;  // the shared context's foreground
+  xcb_gcontext_t gc_ = 0;
+  std::uint32_t gcPixel_ = 0;  // the context's foreground
   // Where the server composes: the window as a RENDER picture, and the format and channel order of
   // the pictures composed onto it.
   xcb_render_picture_t windowPicture_ = 0;

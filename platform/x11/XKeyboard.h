@@ -31,11 +31,11 @@ class TXKeyboard {
 };
 
 // The virtual key code of one X key symbol; vk::Unknown for symbols without one.
-std::uint16_t VirtualKeyOfKeysym(unsigned long keysym);
+std::uint16_t VirtualKeyOfKeysym(std::uint32_t keysym);
 // The virtual key code of a key from its symbols, the unshifted one first: the first symbol that
 // has a code. So a French keyboard's digit row gives the digits of its second level, and a key of
 // a Cyrillic group its Latin letter when another group has one.
-std::uint16_t VirtualKeyOfKeysyms(std::span<const unsigned long> keysyms);
+std::uint16_t VirtualKeyOfKeysyms(std::span<const std::uint32_t> keysyms);
 // The shift state of a press: the modifiers held before it (an X event's state mask: Shift,
 // Control, Mod1 for Alt) and the key itself when it is one of them.
 TShiftState ShiftStateOfX(unsigned state, std::uint16_t key);

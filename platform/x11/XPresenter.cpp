@@ -1,7 +1,5 @@
-#include "platform/sdl/XPresenter.h"
+#include "platform/x11/XPresenter.h"
 
-#include <X11/Xlib-xcb.h>
-#include <X11/Xutil.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 #include <xcb/render.h>
@@ -20,55 +18,62 @@
 namespace zarn {
 namespace {
 
-XWindowAttributes AttributesOf(Display* display, Window window) {
-  XWindowAttributes attributes;
-  if (!XGetWindowAttributes(display, window, &attributes)) throw std::runtime_error("cannot read the window's visual");
-  return attributes;
+// A reply of xcb's, freed with the C library's free.
+template <class T>
+using TReply = std::unique_ptr<T, decltype(&std::free)>;
+template <class T>
+TReply<T> Owned(T* reply) {
+  return TReply<T>(reply, &std::free);
 }
 
-int BitsPerPixelOf(Display* display, int depth) {
-  int count = 0, bits = 0;
-  XPixmapFormatValues* formats = XListPixmapFormats(display, &count);
-  for (int i = 0; i < count; ++i) {
-    if (formats[i].depth == depth) bits = formats[i].bits_per_pixel;
+const xcb_format_t* PixmapFormatOf(xcb_connection_t* c, int depth) {
+  for (auto f = xcb_setup_pixmap_formats_iterator(xcb_get_setup(c)); f.rem; xcb_format_next(&f)) {
+    if (f.data->depth == depth) return f.data;
   }
-  if (formats) XFree(formats);
-  if (bits != 8 && bits != 16 && bits != 32) {
+  return nullptr;
+}
+
+int BitsPerPixelOf(xcb_connection_t* c, int depth) {
+  const xcb_format_t* format = PixmapFormatOf(c, depth);
+  const int bits = format ? format->bits_per_pixel : 0;
+  if ((bits != 8 && bits != 16 && bits != 32) || format->scanline_pad > 32) {
     throw std::runtime_error("cannot show pictures on a screen of depth " + std::to_string(depth) + " (" +
                              std::to_string(bits) + " bits per pixel)");
   }
   return bits;
 }
 
-// The window's pixel layout; a direct-colour map may hold any ramp (SDL fills its own), true colour
-// is linear by definition.
-TPixelLayout LayoutOf(Display* display, const XWindowAttributes& attributes) {
-  const Visual& v = *attributes.visual;
+// The window's pixel layout; a direct-colour map may hold any ramp, true colour is linear by
+// definition.
+TPixelLayout LayoutOf(xcb_connection_t* c, const xcb_visualtype_t& v, int depth, xcb_colormap_t colormap) {
   // Colour-mapped (palette) visuals are refused before any window exists.
-  if (v.c_class != TrueColor && v.c_class != DirectColor) {
+  if (v._class != XCB_VISUAL_CLASS_TRUE_COLOR && v._class != XCB_VISUAL_CLASS_DIRECT_COLOR) {
     throw std::runtime_error("cannot show pictures on a colour-mapped screen");
   }
-  const int bits = BitsPerPixelOf(display, attributes.depth);
-  const auto red = static_cast<std::uint32_t>(v.red_mask), green = static_cast<std::uint32_t>(v.green_mask),
-             blue = static_cast<std::uint32_t>(v.blue_mask);
-  if (v.c_class == TrueColor) return TPixelLayout(bits, red, green, blue);
-  const std::uint32_t masks[3] = {red, green, blue};
-  std::vector<XColor> cells(static_cast<std::size_t>(std::max(v.map_entries, 1)));
+  const int bits = BitsPerPixelOf(c, depth);
+  if (v._class == XCB_VISUAL_CLASS_TRUE_COLOR) return TPixelLayout(bits, v.red_mask, v.green_mask, v.blue_mask);
+  const std::uint32_t masks[3] = {v.red_mask, v.green_mask, v.blue_mask};
+  std::vector<std::uint32_t> cells(std::max<std::size_t>(v.colormap_entries, 1));
   for (std::size_t k = 0; k < cells.size(); ++k) {
     for (const std::uint32_t mask : masks) {
       const int shift = std::countr_zero(mask);
-      cells[k].pixel |= std::min<unsigned long>(k, mask >> shift) << shift;
+      cells[k] |= static_cast<std::uint32_t>(std::min<std::size_t>(k, mask >> shift)) << shift;
     }
   }
-  XQueryColors(display, attributes.colormap, cells.data(), static_cast<int>(cells.size()));
+  const auto reply = Owned(xcb_query_colors_reply(
+      c, xcb_query_colors(c, colormap, static_cast<std::uint32_t>(cells.size()), cells.data()), nullptr));
+  if (!reply || static_cast<std::size_t>(xcb_query_colors_colors_length(reply.get())) != cells.size()) {
+    throw std::runtime_error("cannot read the window's colour map");
+  }
+  const xcb_rgb_t* colours = xcb_query_colors_colors(reply.get());
   std::array<TPixelLayout::TRamp, 3> ramps;
   for (int channel = 0; channel < 3; ++channel) {
     for (std::size_t k = 0; k <= (masks[channel] >> std::countr_zero(masks[channel])); ++k) {
-      const XColor& cell = cells[std::min(k, cells.size() - 1)];
+      const xcb_rgb_t& cell = colours[std::min(k, cells.size() - 1)];
       ramps[channel].push_back(channel == 0 ? cell.red : channel == 1 ? cell.green : cell.blue);
     }
   }
-  return TPixelLayout(bits, red, green, blue, ramps);
+  return TPixelLayout(bits, v.red_mask, v.green_mask, v.blue_mask, ramps);
 }
 
 // Rows as the server reads an image of this layout: whole 32-bit units.
@@ -81,30 +86,30 @@ xcb_rectangle_t XRect(const TRect& r) {
           static_cast<std::uint16_t>(r.Right - r.Left), static_cast<std::uint16_t>(r.Bottom - r.Top)};
 }
 
+// Pixels of this machine's byte order into the other one, in place.
+void SwapBytes(std::uint8_t* data, std::size_t bytes, int bitsPerPixel) {
+  if (bitsPerPixel == 16) {
+    for (std::size_t i = 0; i + 1 < bytes; i += 2) std::swap(data[i], data[i + 1]);
+  } else if (bitsPerPixel == 32) {
+    for (std::size_t i = 0; i + 3 < bytes; i += 4) {
+      std::swap(data[i], data[i + 3]);
+      std::swap(data[i + 1], data[i + 2]);
+    }
+  }
+}
+
 // The largest picture a request can name.
 constexpr std::int32_t kLargestSide = 0x7FFF;
 
 }  // namespace
 
-class TXPresenter::TConnection {
- public:
-  explicit TConnection(xcb_connection_t* c) : c_(c) {}
-  ~TConnection() { xcb_disconnect(c_); }
-  TConnection(const TConnection&) = delete;
-  TConnection& operator=(const TConnection&) = delete;
-  xcb_connection_t* get() const { return c_; }
-
- private:
-  xcb_connection_t* c_;
-};
-
-// A picture's pixels in a shared segment that the server has attached through the presenter's
-// connection: composed from the server's picture of it where it has one, put as it is otherwise.
-// The server lets go of it when it goes, whether or not the presenter is still there.
+// A picture's pixels in a shared segment that the server has attached: composed from the server's
+// picture of it where it has one, put as it is otherwise. The server lets go of it when it goes,
+// whether or not the presenter is still there.
 class TXPresenter::TMemory final : public TPictureMemory {
  public:
-  TMemory(std::shared_ptr<TConnection> connection, std::uint8_t* address, std::uint32_t segment,
-          xcb_render_picture_t composed, TPixelOrder order, std::int32_t width, std::int32_t height)
+  TMemory(TXConnectionPtr connection, std::uint8_t* address, std::uint32_t segment, xcb_render_picture_t composed,
+          TPixelOrder order, std::int32_t width, std::int32_t height)
       : TPictureMemory(reinterpret_cast<TColor*>(address), order),
         connection_(std::move(connection)),
         address_(address),
@@ -119,7 +124,8 @@ class TXPresenter::TMemory final : public TPictureMemory {
     xcb_flush(c);
     shmdt(address_);
   }
-  const TConnection* Connection() const { return connection_.get(); }
+  const TXConnection* Connection() const { return connection_.get(); }
+  bool Composed() const { return composed_ != 0; }
   // The request that shows `rect` of the client area from the picture placed at left, top.
   TRequest Show(const TRect& rect, std::int32_t left, std::int32_t top) const {
     if (composed_) return TCompose{composed_, rect.Left - left, rect.Top - top, rect};
@@ -127,7 +133,7 @@ class TXPresenter::TMemory final : public TPictureMemory {
   }
 
  private:
-  std::shared_ptr<TConnection> connection_;
+  TXConnectionPtr connection_;
   std::uint8_t* address_;
   std::uint32_t segment_;
   xcb_render_picture_t composed_;
@@ -152,7 +158,13 @@ class TXPaintSession final : public TPaintSession {
   }
   bool ShowDirect(const TRect& rect, const TBitmap& picture, std::int32_t left, std::int32_t top) override {
     const auto* memory = dynamic_cast<const TXPresenter::TMemory*>(picture.Memory());
-    if (!memory || memory->Connection() != presenter_.connection_.get()) return false;
+    // Memory of another window is shown only where this one is served the same way.
+    const TXPresenter::TRoute route = presenter_.route_;
+    if (!memory || memory->Connection() != presenter_.connection_.get() ||
+        (memory->Composed() ? route != TXPresenter::TRoute::ComposePicture
+                            : route != TXPresenter::TRoute::PutPicture)) {
+      return false;
+    }
     requests_.push_back(memory->Show(rect, left, top));
     return true;
   }
@@ -175,56 +187,39 @@ TXPresenter::TRoute TXPresenter::RouteFor(const TPixelLayout& layout, const TOff
   return TRoute::ConvertShared;
 }
 
-TXPresenter::TXPresenter(Display* display, Window window)
-    : TXPresenter(display, window, AttributesOf(display, window)) {}
-
-TXPresenter::TXPresenter(Display* display, Window window, const XWindowAttributes& attributes)
-    : display_(display),
+TXPresenter::TXPresenter(TXConnectionPtr connection, xcb_window_t window, const xcb_visualtype_t& visual,
+                         std::uint8_t depth, xcb_colormap_t colormap)
+    : connection_(std::move(connection)),
       window_(window),
-      visual_(attributes.visual),
-      depth_(attributes.depth),
-      layout_(LayoutOf(display, attributes)) {
-  gc_ = XCreateGC(display, window, 0, nullptr);
-  if (!gc_) throw std::runtime_error("cannot create a graphics context for the window");
-  // The same server, as the window's connection names it; any client may draw in any window.
-  const xcb_query_extension_reply_t* shm = xcb_get_extension_data(XGetXCBConnection(display_), &xcb_shm_id);
-  if (shm && shm->present) {
-    xcb_connection_t* c = xcb_connect(DisplayString(display_), nullptr);
-    const xcb_query_extension_reply_t* own =
-        xcb_connection_has_error(c) ? nullptr : xcb_get_extension_data(c, &xcb_shm_id);
-    connection_ = std::make_shared<TConnection>(c);
-    if (own && own->present) {
-      sharedGc_ = xcb_generate_id(c);
-      xcb_create_gc(c, sharedGc_, static_cast<xcb_drawable_t>(window_), 0, nullptr);
-      offer_.sharedMemory = true;
-    } else {
-      connection_.reset();
-    }
-  }
-  offer_.composing = RouteFor(layout_, {offer_.sharedMemory, true}) == TRoute::ComposePicture && SetUpComposing();
+      depth_(depth),
+      layout_(LayoutOf(c(), visual, depth, colormap)) {
+  gc_ = xcb_generate_id(c());
+  xcb_create_gc(c(), gc_, window_, 0, nullptr);
+  // The server's answer to MIT-SHM was asked for when the connection was made.
+  const xcb_query_extension_reply_t* shm = xcb_get_extension_data(c(), &xcb_shm_id);
+  offer_.sharedMemory = shm && shm->present;
+  offer_.composing =
+      RouteFor(layout_, {offer_.sharedMemory, true}) == TRoute::ComposePicture && SetUpComposing(visual.visual_id);
   route_ = RouteFor(layout_, offer_);
 }
 
-bool TXPresenter::SetUpComposing() {
-  xcb_connection_t* c = connection_->get();
-  xcb_shm_query_version_reply_t* shm = xcb_shm_query_version_reply(c, xcb_shm_query_version(c), nullptr);
+bool TXPresenter::SetUpComposing(xcb_visualid_t visual) {
+  xcb_connection_t* c = this->c();
+  const auto shm = Owned(xcb_shm_query_version_reply(c, xcb_shm_query_version(c), nullptr));
   const bool sharedPixmaps = shm && shm->shared_pixmaps && shm->pixmap_format == XCB_IMAGE_FORMAT_Z_PIXMAP;
-  std::free(shm);
-  bool wholeUnits = false;  // pixmaps of depth 24 keep 32 bits a pixel
-  for (auto f = xcb_setup_pixmap_formats_iterator(xcb_get_setup(c)); f.rem; xcb_format_next(&f)) {
-    if (f.data->depth == 24 && f.data->bits_per_pixel == 32) wholeUnits = true;
-  }
+  const xcb_format_t* format24 = PixmapFormatOf(c, 24);
+  const bool wholeUnits = format24 && format24->bits_per_pixel == 32;  // pixmaps of depth 24 keep 32 bits a pixel
   const xcb_query_extension_reply_t* render = xcb_get_extension_data(c, &xcb_render_id);
   if (!sharedPixmaps || !wholeUnits || !render || !render->present) return false;
   std::free(xcb_render_query_version_reply(c, xcb_render_query_version(c, 0, 11), nullptr));
-  xcb_render_query_pict_formats_reply_t* formats =
-      xcb_render_query_pict_formats_reply(c, xcb_render_query_pict_formats(c), nullptr);
+  const auto formats = Owned(xcb_render_query_pict_formats_reply(c, xcb_render_query_pict_formats(c), nullptr));
   if (!formats) return false;
   // The pictures' format: 8-bit channels in 32-bit units, red and blue on the sides the screen has
   // them.
   const bool redHigh = layout_.RedMask() > layout_.BlueMask();
   const std::uint16_t redShift = redHigh ? 16 : 0;
-  for (auto f = xcb_render_query_pict_formats_formats_iterator(formats); f.rem; xcb_render_pictforminfo_next(&f)) {
+  for (auto f = xcb_render_query_pict_formats_formats_iterator(formats.get()); f.rem;
+       xcb_render_pictforminfo_next(&f)) {
     const xcb_render_directformat_t& d = f.data->direct;
     if (f.data->type == XCB_RENDER_PICT_TYPE_DIRECT && f.data->depth == 24 && d.alpha_mask == 0 && d.red_mask == 0xFF &&
         d.green_mask == 0xFF && d.blue_mask == 0xFF && d.green_shift == 8 && d.red_shift == redShift &&
@@ -235,21 +230,18 @@ bool TXPresenter::SetUpComposing() {
     }
   }
   // The window's format, from its visual.
-  const xcb_visualid_t visual = XVisualIDFromVisual(visual_);
   xcb_render_pictformat_t windowFormat = 0;
-  for (auto s = xcb_render_query_pict_formats_screens_iterator(formats); s.rem; xcb_render_pictscreen_next(&s)) {
+  for (auto s = xcb_render_query_pict_formats_screens_iterator(formats.get()); s.rem; xcb_render_pictscreen_next(&s)) {
     for (auto d = xcb_render_pictscreen_depths_iterator(s.data); d.rem; xcb_render_pictdepth_next(&d)) {
       for (auto v = xcb_render_pictdepth_visuals_iterator(d.data); v.rem; xcb_render_pictvisual_next(&v)) {
         if (v.data->visual == visual) windowFormat = v.data->format;
       }
     }
   }
-  std::free(formats);
   if (!composedFormat_ || !windowFormat) return false;
   const xcb_render_picture_t window = xcb_generate_id(c);
-  xcb_generic_error_t* refused = xcb_request_check(
-      c, xcb_render_create_picture_checked(c, window, static_cast<xcb_drawable_t>(window_), windowFormat, 0, nullptr));
-  if (refused) {
+  if (xcb_generic_error_t* refused =
+          xcb_request_check(c, xcb_render_create_picture_checked(c, window, window_, windowFormat, 0, nullptr))) {
     std::free(refused);
     return false;
   }
@@ -258,15 +250,12 @@ bool TXPresenter::SetUpComposing() {
 }
 
 TXPresenter::~TXPresenter() {
+  // An answer still due is of no more use.
+  if (!frameRead_ && answerIsReply_) xcb_discard_reply(c(), lastRead_);
   ReleaseConverted();
-  if (connection_) {
-    // The connection stays while memory handed out holds it.
-    xcb_connection_t* c = connection_->get();
-    if (windowPicture_) xcb_render_free_picture(c, windowPicture_);
-    xcb_free_gc(c, sharedGc_);
-    xcb_flush(c);
-  }
-  if (gc_) XFreeGC(display_, gc_);
+  if (windowPicture_) xcb_render_free_picture(c(), windowPicture_);
+  xcb_free_gc(c(), gc_);
+  xcb_flush(c());
 }
 
 void TXPresenter::Downgrade(const TOffer& refused) {
@@ -284,11 +273,9 @@ std::uint8_t* TXPresenter::AttachSegment(std::size_t bytes, bool serverWrites, s
   shmctl(id, IPC_RMID, nullptr);
   if (address == reinterpret_cast<void*>(-1)) return nullptr;
   // A server on another machine, or one that may not read this process's memory, refuses it.
-  xcb_connection_t* c = connection_->get();
-  segment = xcb_generate_id(c);
-  xcb_generic_error_t* refused =
-      xcb_request_check(c, xcb_shm_attach_checked(c, segment, static_cast<std::uint32_t>(id), serverWrites ? 0 : 1));
-  if (refused) {
+  segment = xcb_generate_id(c());
+  if (xcb_generic_error_t* refused = xcb_request_check(
+          c(), xcb_shm_attach_checked(c(), segment, static_cast<std::uint32_t>(id), serverWrites ? 0 : 1))) {
     std::free(refused);
     shmdt(address);
     Downgrade({.sharedMemory = true});
@@ -298,10 +285,10 @@ std::uint8_t* TXPresenter::AttachSegment(std::size_t bytes, bool serverWrites, s
 }
 
 xcb_render_picture_t TXPresenter::ComposablePicture(std::uint32_t segment, std::int32_t width, std::int32_t height) {
-  xcb_connection_t* c = connection_->get();
+  xcb_connection_t* c = this->c();
   const xcb_pixmap_t pixmap = xcb_generate_id(c);
-  xcb_shm_create_pixmap(c, pixmap, static_cast<xcb_drawable_t>(window_), static_cast<std::uint16_t>(width),
-                        static_cast<std::uint16_t>(height), 24, segment, 0);
+  xcb_shm_create_pixmap(c, pixmap, window_, static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height), 24,
+                        segment, 0);
   const xcb_render_picture_t picture = xcb_generate_id(c);
   // Refused when the pixmap was (a failed pixmap is no drawable).
   xcb_generic_error_t* refused =
@@ -327,7 +314,7 @@ std::unique_ptr<TPictureMemory> TXPresenter::CreatePictureMemory(std::int32_t wi
   if (route == TRoute::ComposePicture) {
     composed = ComposablePicture(segment, width, height);
     if (!composed) {
-      xcb_shm_detach(connection_->get(), segment);
+      xcb_shm_detach(c(), segment);
       shmdt(address);
       Downgrade({.composing = true});
       return nullptr;
@@ -375,52 +362,49 @@ void TXPresenter::GrowConverted(std::size_t bytes) {
 
 void TXPresenter::ReleaseConverted() {
   if (converted_.segment) {
-    xcb_shm_detach(connection_->get(), converted_.segment);
+    xcb_shm_detach(c(), converted_.segment);
     shmdt(converted_.data);
   }
   converted_ = {};
 }
 
 void TXPresenter::PutPlain(const TPut& p) {
-  XImage* image =
-      XCreateImage(display_, visual_, static_cast<unsigned>(depth_), ZPixmap, 0,
-                   reinterpret_cast<char*>(converted_.data + p.offset), static_cast<unsigned>(p.sourceWidth),
-                   static_cast<unsigned>(p.sourceHeight), 32, static_cast<int>(RowBytes(p.sourceWidth, layout_)));
-  if (!image) return;
-  // Written in this machine's byte order; Xlib swaps for a server of the other order.
-  image->byte_order = std::endian::native == std::endian::little ? LSBFirst : MSBFirst;
-  const xcb_rectangle_t to = XRect(p.to);
-  XPutImage(display_, window_, gc_, image, p.sourceX, p.sourceY, to.x, to.y, to.width, to.height);
-  image->data = nullptr;  // the pixels are ours
-  XDestroyImage(image);
+  const std::size_t rowBytes = RowBytes(p.sourceWidth, layout_);
+  std::uint8_t* data = converted_.data + p.offset;
+  // Converted in this machine's byte order; the server may keep the other.
+  const bool serverOrder = (xcb_get_setup(c())->image_byte_order == XCB_IMAGE_ORDER_LSB_FIRST) ==
+                           (std::endian::native == std::endian::little);
+  if (!serverOrder) SwapBytes(data, rowBytes * p.sourceHeight, layout_.BitsPerPixel());
+  // A request's length is counted in 4-byte units, its header included.
+  const std::size_t most = std::size_t{xcb_get_maximum_request_length(c())} * 4 - sizeof(xcb_put_image_request_t);
+  const std::int32_t rowsEach = static_cast<std::int32_t>(std::max<std::size_t>(most / rowBytes, 1));
+  for (std::int32_t y = 0; y < p.sourceHeight; y += rowsEach) {
+    const std::int32_t rows = std::min(rowsEach, p.sourceHeight - y);
+    xcb_put_image(c(), XCB_IMAGE_FORMAT_Z_PIXMAP, window_, gc_, static_cast<std::uint16_t>(p.sourceWidth),
+                  static_cast<std::uint16_t>(rows), static_cast<std::int16_t>(p.to.Left),
+                  static_cast<std::int16_t>(p.to.Top + y), 0, depth_, static_cast<std::uint32_t>(rowBytes * rows),
+                  data + rowBytes * y);
+  }
 }
 
 void TXPresenter::Send(std::span<const TRequest> requests) {
-  // Everything goes through the presenter's connection, but for pixels converted into this
-  // process's own memory, which go with the window's.
-  const bool plain = !converted_.segment && route_ == TRoute::ConvertPlain;
-  xcb_connection_t* c = connection_ ? connection_->get() : nullptr;
+  xcb_connection_t* c = this->c();
   // The last request that reads shared memory answers for the frame.
   std::size_t lastRead = requests.size();
   for (std::size_t i = 0; i < requests.size(); ++i) {
-    if (!std::holds_alternative<TFill>(requests[i]) &&
-        !(plain && std::holds_alternative<TPut>(requests[i]) && std::get<TPut>(requests[i]).segment == 0)) {
+    const auto* put = std::get_if<TPut>(&requests[i]);
+    if (!std::holds_alternative<TFill>(requests[i]) && !(put && put->segment == 0 && !converted_.segment)) {
       lastRead = i;
     }
   }
   for (std::size_t i = 0; i < requests.size(); ++i) {
     if (const auto* fill = std::get_if<TFill>(&requests[i])) {
       const xcb_rectangle_t to = XRect(fill->to);
-      if (plain) {
-        XSetForeground(display_, gc_, fill->pixel);
-        XFillRectangle(display_, window_, gc_, to.x, to.y, to.width, to.height);
-        continue;
+      if (fill->pixel != gcPixel_) {
+        gcPixel_ = fill->pixel;
+        xcb_change_gc(c, gc_, XCB_GC_FOREGROUND, &gcPixel_);
       }
-      if (fill->pixel != sharedGcPixel_) {
-        sharedGcPixel_ = fill->pixel;
-        xcb_change_gc(c, sharedGc_, XCB_GC_FOREGROUND, &sharedGcPixel_);
-      }
-      xcb_poly_fill_rectangle(c, static_cast<xcb_drawable_t>(window_), sharedGc_, 1, &to);
+      xcb_poly_fill_rectangle(c, window_, gc_, 1, &to);
     } else if (const auto* compose = std::get_if<TCompose>(&requests[i])) {
       const xcb_rectangle_t to = XRect(compose->to);
       xcb_render_composite(c, XCB_RENDER_PICT_OP_SRC, compose->picture, XCB_RENDER_PICTURE_NONE, windowPicture_,
@@ -428,16 +412,16 @@ void TXPresenter::Send(std::span<const TRequest> requests) {
                            0, to.x, to.y, to.width, to.height);
     } else {
       const TPut& put = std::get<TPut>(requests[i]);
-      if (plain && put.segment == 0) {
+      if (put.segment == 0 && !converted_.segment) {
         PutPlain(put);
         continue;
       }
       const xcb_rectangle_t to = XRect(put.to);
       const xcb_void_cookie_t sent = xcb_shm_put_image(
-          c, static_cast<xcb_drawable_t>(window_), sharedGc_, static_cast<std::uint16_t>(put.sourceWidth),
-          static_cast<std::uint16_t>(put.sourceHeight), static_cast<std::uint16_t>(put.sourceX),
-          static_cast<std::uint16_t>(put.sourceY), to.width, to.height, to.x, to.y, static_cast<std::uint8_t>(depth_),
-          XCB_IMAGE_FORMAT_Z_PIXMAP, i == lastRead ? 1 : 0, put.segment ? put.segment : converted_.segment, put.offset);
+          c, window_, gc_, static_cast<std::uint16_t>(put.sourceWidth), static_cast<std::uint16_t>(put.sourceHeight),
+          static_cast<std::uint16_t>(put.sourceX), static_cast<std::uint16_t>(put.sourceY), to.width, to.height, to.x,
+          to.y, depth_, XCB_IMAGE_FORMAT_Z_PIXMAP, i == lastRead ? 1 : 0,
+          put.segment ? put.segment : converted_.segment, put.offset);
       if (i == lastRead) {
         lastRead_ = sent.sequence;
         answerIsReply_ = false;
@@ -451,26 +435,22 @@ void TXPresenter::Send(std::span<const TRequest> requests) {
     answerIsReply_ = true;
     frameRead_ = false;
   }
-  // The window's connection is flushed before the program sleeps.
-  if (c) xcb_flush(c);
+  // The connection is flushed before the program sleeps.
+}
+
+void TXPresenter::Seen(std::uint32_t sequence) {
+  // Request numbers go round at 2^32.
+  if (!frameRead_ && !answerIsReply_ && static_cast<std::int32_t>(sequence - lastRead_) >= 0) frameRead_ = true;
 }
 
 void TXPresenter::WaitForServer() {
   if (frameRead_) return;
-  xcb_connection_t* c = connection_->get();
-  // Every event and error tells which request the server has reached (request numbers go round at
-  // 2^32). The completion event of the last put has normally come long before the next frame and
-  // only waits to be read: one read of the connection, then what it brought.
-  for (xcb_generic_event_t* event = xcb_poll_for_event(c); event; event = xcb_poll_for_queued_event(c)) {
-    if (!answerIsReply_ && static_cast<std::int32_t>(event->full_sequence - lastRead_) >= 0) frameRead_ = true;
-    std::free(event);
-  }
-  if (frameRead_) return;
-  // Not yet, or the answer is a reply: wait for it (a lost connection answers at once). A reply that
-  // has come is taken from what was read without reading again.
+  // The completion event of the last put has normally come long before the next frame, and the
+  // backend has told of it. Not yet, or the answer is a reply: wait for it (a lost connection
+  // answers at once). A reply that has come is taken from what was read without reading again.
   const xcb_get_input_focus_cookie_t answer =
-      answerIsReply_ ? xcb_get_input_focus_cookie_t{lastRead_} : xcb_get_input_focus(c);
-  std::free(xcb_get_input_focus_reply(c, answer, nullptr));
+      answerIsReply_ ? xcb_get_input_focus_cookie_t{lastRead_} : xcb_get_input_focus(c());
+  std::free(xcb_get_input_focus_reply(c(), answer, nullptr));
   frameRead_ = true;
 }
 

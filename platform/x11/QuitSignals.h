@@ -20,6 +20,8 @@ class TQuitSignals {
   int Fd() const;
   // Whether a request came since the last call; forgets it.
   bool Take();
+  // Whether a request is waiting for Take.
+  bool Pending() const;
   // Empties the pipe; for a sleeper woken by Fd() that found no request (its byte came late).
   void Drain();
 

@@ -1,4 +1,4 @@
-#include "platform/sdl/QuitSignals.h"
+#include "platform/x11/QuitSignals.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -56,6 +56,8 @@ TQuitSignals::~TQuitSignals() {
 }
 
 int TQuitSignals::Fd() const { return wakeRead; }
+
+bool TQuitSignals::Pending() const { return quitRequested != 0; }
 
 bool TQuitSignals::Take() {
   // The flag is set before the pipe is written: checking it costs no system call, and a request

@@ -1,0 +1,639 @@
+#include "platform/x11/X11Backend.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <xcb/render.h>
+#include <xcb/shm.h>
+
+#include "platform/x11/XErrorBox.h"
+
+namespace zarn {
+namespace {
+
+constexpr const char* kAtomNames[] = {
+    "WM_PROTOCOLS",
+    "WM_DELETE_WINDOW",
+    "WM_CLIENT_MACHINE",
+    "UTF8_STRING",
+    "_NET_WM_NAME",
+    "_NET_WM_ICON_NAME",
+    "_NET_WM_ICON",
+    "_NET_WM_PID",
+    "_NET_WM_PING",
+    "_NET_WM_STATE",
+    "_NET_WM_STATE_ABOVE",
+    "_NET_WM_WINDOW_TYPE",
+    "_NET_WM_WINDOW_TYPE_NORMAL",
+    "_NET_WM_WINDOW_TYPE_DIALOG",
+    "_NET_FRAME_EXTENTS",
+    "_NET_REQUEST_FRAME_EXTENTS",
+    "_NET_SUPPORTING_WM_CHECK",
+};
+
+// The X protocol's own error names, by code.
+constexpr const char* kErrorNames[] = {
+    "Success",   "BadRequest", "BadValue",    "BadWindow",   "BadPixmap", "BadAtom",
+    "BadCursor", "BadFont",    "BadMatch",    "BadDrawable", "BadAccess", "BadAlloc",
+    "BadColor",  "BadGC",      "BadIDChoice", "BadName",     "BadLength", "BadImplementation",
+};
+
+// How many more descriptors the process could open, counted up to `enough`.
+int FreeDescriptors(int enough) {
+  std::vector<int> opened;
+  for (int fd; static_cast<int>(opened.size()) < enough && (fd = open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) {
+    opened.push_back(fd);
+  }
+  for (const int fd : opened) close(fd);
+  return static_cast<int>(opened.size());
+}
+
+// Why the connection could not be made: too few descriptors left for it, or the display itself.
+[[noreturn]] void ThrowCannotConnect(const std::string& display, int error) {
+  rlimit limit{};
+  if (error == XCB_CONN_ERROR && FreeDescriptors(1) < 1 && getrlimit(RLIMIT_NOFILE, &limit) == 0) {
+    throw std::runtime_error("too few file descriptors are left to connect to the X display \"" + display +
+                             "\" (at most " + std::to_string(limit.rlim_cur) + " may be open: ulimit -n)");
+  }
+  if (error == XCB_CONN_CLOSED_INVALID_SCREEN) {
+    throw std::runtime_error("cannot use the X display \"" + display + "\": it has no such screen");
+  }
+  throw ENoDisplay("cannot open the X display \"" + display + "\"");
+}
+
+const xcb_visualtype_t* FindVisual(const xcb_screen_t* screen, std::uint8_t wantedClass, int depth,
+                                   std::uint8_t& depthOut) {
+  const xcb_visualtype_t* best = nullptr;
+  for (auto d = xcb_screen_allowed_depths_iterator(screen); d.rem; xcb_depth_next(&d)) {
+    // Any depth (0) takes the deepest one up to 30 bits: 32 bits carry an alpha channel.
+    if (depth ? d.data->depth != depth : (d.data->depth > 30 || (best && d.data->depth <= depthOut))) continue;
+    for (auto v = xcb_depth_visuals_iterator(d.data); v.rem; xcb_visualtype_next(&v)) {
+      if (v.data->_class == wantedClass) {
+        best = v.data;
+        depthOut = d.data->depth;
+        break;
+      }
+    }
+  }
+  return best;
+}
+
+std::int64_t Milliseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// The frame's outer size as the program asks for it, the client's without a frame.
+std::int32_t AtLeastOne(std::int32_t n) { return std::max(n, 1); }
+
+}  // namespace
+
+TX11Backend::TX11Backend() {
+  const char* displayEnv = std::getenv("DISPLAY");
+  displayName_ = displayEnv ? displayEnv : "";
+  if (displayName_.empty()) throw ENoDisplay("DISPLAY is not set");
+  int screenNumber = 0;
+  xcb_connection_t* c = xcb_connect(displayName_.c_str(), &screenNumber);
+  connection_ = std::make_shared<TXConnection>(c);
+  if (const int error = xcb_connection_has_error(c)) ThrowCannotConnect(displayName_, error);
+  // Asked now, answered with the atoms: the presenters look at them.
+  xcb_prefetch_extension_data(c, &xcb_shm_id);
+  xcb_prefetch_extension_data(c, &xcb_render_id);
+  auto screens = xcb_setup_roots_iterator(xcb_get_setup(c));
+  for (int i = 0; i < screenNumber && screens.rem; ++i) xcb_screen_next(&screens);
+  if (!screens.rem) ThrowCannotConnect(displayName_, XCB_CONN_CLOSED_INVALID_SCREEN);
+  screen_ = screens.data;
+  InternAtoms();
+  ChooseVisual();
+  keys_ = std::make_unique<TXkbKeys>(c);
+}
+
+TX11Backend::~TX11Backend() {
+  for (auto& [id, window] : windows_) {
+    window.presenter.reset();
+    xcb_destroy_window(c(), id);
+  }
+  xcb_flush(c());
+}
+
+void TX11Backend::InternAtoms() {
+  xcb_intern_atom_cookie_t cookies[kAtoms];
+  for (int i = 0; i < kAtoms; ++i) {
+    cookies[i] = xcb_intern_atom(c(), 0, static_cast<std::uint16_t>(std::strlen(kAtomNames[i])), kAtomNames[i]);
+  }
+  for (int i = 0; i < kAtoms; ++i) {
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(c(), cookies[i], nullptr);
+    atoms_[i] = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+    std::free(reply);
+  }
+  if (xcb_connection_has_error(c()))
+    throw std::runtime_error("lost the connection to the X server \"" + displayName_ + "\"");
+}
+
+void TX11Backend::ChooseVisual() {
+  // The screen's own visual where it is true colour; else a true-colour one of its depth, a
+  // direct-colour one, or the deepest true-colour one (a screen of 8-bit palettes may have those).
+  std::uint8_t depth = screen_->root_depth;
+  const xcb_visualtype_t* visual = nullptr;
+  for (auto d = xcb_screen_allowed_depths_iterator(screen_); d.rem && !visual; xcb_depth_next(&d)) {
+    for (auto v = xcb_depth_visuals_iterator(d.data); v.rem; xcb_visualtype_next(&v)) {
+      if (v.data->visual_id == screen_->root_visual && v.data->_class == XCB_VISUAL_CLASS_TRUE_COLOR) {
+        visual = v.data;
+        depth = d.data->depth;
+      }
+    }
+  }
+  if (!visual) visual = FindVisual(screen_, XCB_VISUAL_CLASS_TRUE_COLOR, screen_->root_depth, depth);
+  if (!visual) visual = FindVisual(screen_, XCB_VISUAL_CLASS_DIRECT_COLOR, screen_->root_depth, depth);
+  if (!visual) visual = FindVisual(screen_, XCB_VISUAL_CLASS_TRUE_COLOR, 0, depth);
+  if (!visual) throw std::runtime_error("cannot show pictures on a colour-mapped screen");
+  visual_ = *visual;
+  depth_ = depth;
+  if (visual->visual_id == screen_->root_visual) {
+    colormap_ = screen_->default_colormap;
+  } else {
+    colormap_ = xcb_generate_id(c());
+    xcb_create_colormap(c(), XCB_COLORMAP_ALLOC_NONE, colormap_, screen_->root, visual->visual_id);
+  }
+}
+
+TX11Backend::TWindow* TX11Backend::Find(TWindowId window) {
+  const auto it = windows_.find(window);
+  return it == windows_.end() ? nullptr : &it->second;
+}
+
+bool TX11Backend::WindowManagerRunning() {
+  const xcb_get_property_cookie_t cookie =
+      xcb_get_property(c(), 0, screen_->root, atoms_[kNetSupportingWmCheck], XCB_ATOM_WINDOW, 0, 1);
+  xcb_get_property_reply_t* reply = xcb_get_property_reply(c(), cookie, nullptr);
+  const bool running = reply && xcb_get_property_value_length(reply) >= 4;
+  std::free(reply);
+  return running;
+}
+
+void TX11Backend::SetText(xcb_window_t window, const std::string& caption) {
+  const auto length = static_cast<std::uint32_t>(caption.size());
+  for (const xcb_atom_t name :
+       {atoms_[kNetWmName], atoms_[kNetWmIconName], xcb_atom_t{XCB_ATOM_WM_NAME}, xcb_atom_t{XCB_ATOM_WM_ICON_NAME}}) {
+    xcb_change_property(c(), XCB_PROP_MODE_REPLACE, window, name, atoms_[kUtf8String], 8, length, caption.data());
+  }
+}
+
+void TX11Backend::SetProperties(xcb_window_t window, const TWindowSettings& s, bool dialog) {
+  SetText(window, s.caption);
+  // The instance and class names: the program's name, and the same capitalised (ICCCM's custom).
+  const char* resource = std::getenv("RESOURCE_NAME");
+  std::string instance = resource && *resource ? resource : program_invocation_short_name;
+  std::string windowClass = instance;
+  if (!windowClass.empty())
+    windowClass[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(windowClass[0])));
+  const std::string classes = instance + '\0' + windowClass + '\0';
+  xcb_change_property(c(), XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
+                      static_cast<std::uint32_t>(classes.size()), classes.data());
+  char host[HOST_NAME_MAX + 1] = {};
+  if (gethostname(host, sizeof host - 1) == 0) {
+    xcb_change_property(c(), XCB_PROP_MODE_REPLACE, window, atoms_[kWmClientMachine], XCB_ATOM_STRING, 8,
+                        static_cast<std::uint32_t>(std::strlen(host)), host);
+  }
+  const std::uint32_t pid = static_cast<std::uint32_t>(getpid());
+  xcb_change_property(c(), XCB_PROP_MODE_REPLACE, window, atoms_[kNetWmPid], XCB_ATOM_CARDINAL, 32, 1, &pid);
+  const xcb_atom_t protocols[] = {atoms_[kWmDeleteWindow], atoms_[kNetWmPing]};
+  xcb_change_property(c(), XCB_PROP_MODE_REPLACE, window, atoms_[kWmProtocols], XCB_ATOM_ATOM, 32, 2, protocols);
+  // Where the window goes and its size, as the program asked (USPosition, USSize, PPosition, PSize);
+  // the gravity NorthWest puts the frame's outer corner at the position.
+  enum : std::uint32_t { kUSPosition = 1, kUSSize = 2, kPPosition = 4, kPSize = 8, kPMinSize = 16, kPWinGravity = 512 };
+  std::uint32_t hints[18] = {};
+  hints[0] = kUSPosition | kUSSize | kPPosition | kPSize | kPMinSize | kPWinGravity;
+  hints[1] = static_cast<std::uint32_t>(s.left);
+  hints[2] = static_cast<std::uint32_t>(s.top);
+  hints[3] = static_cast<std::uint32_t>(AtLeastOne(s.designClientWidth));
+  hints[4] = static_cast<std::uint32_t>(AtLeastOne(s.designClientHeight));
+  hints[5] = hints[6] = 1;  // the least size
+  hints[17] = XCB_GRAVITY_NORTH_WEST;
+  xcb_change_property(c(), XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32, 18,
+                      hints);
+  // Keys come by the focus the window manager gives (input), and the window opens normal.
+  enum : std::uint32_t { kInputHint = 1, kStateHint = 2, kNormalState = 1 };
+  const std::uint32_t wmHints[9] = {kInputHint | kStateHint, 1, kNormalState, 0, 0, 0, 0, 0, 0};
+  xcb_change_property(c(), XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 32, 9, wmHints);
+  const xcb_atom_t type = atoms_[dialog ? kNetWmWindowTypeDialog : kNetWmWindowTypeNormal];
+  xcb_change_property(c(), XCB_PROP_MODE_REPLACE, window, atoms_[kNetWmWindowType], XCB_ATOM_ATOM, 32, 1, &type);
+  if (s.stayOnTop) {
+    xcb_change_property(c(), XCB_PROP_MODE_REPLACE, window, atoms_[kNetWmState], XCB_ATOM_ATOM, 32, 1,
+                        &atoms_[kNetWmStateAbove]);
+  }
+  if (!icon_.empty()) {
+    xcb_change_property(c(), XCB_PROP_MODE_REPLACE, window, atoms_[kNetWmIcon], XCB_ATOM_CARDINAL, 32,
+                        static_cast<std::uint32_t>(icon_.size()), icon_.data());
+  }
+}
+
+TWindowId TX11Backend::OpenWindow(const TWindowSettings& s, std::int32_t& clientWidth, std::int32_t& clientHeight) {
+  const xcb_window_t id = xcb_generate_id(c());
+  constexpr std::uint32_t kEvents = XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY |
+                                    XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE |
+                                    XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
+                                    XCB_EVENT_MASK_KEYMAP_STATE | XCB_EVENT_MASK_PROPERTY_CHANGE;
+  // No background: what the window shows is all painted, so the server paints nothing first.
+  const std::uint32_t values[] = {XCB_BACK_PIXMAP_NONE, 0, XCB_GRAVITY_NORTH_WEST, kEvents, colormap_};
+  TWindow window;
+  window.settings = s;
+  window.width = AtLeastOne(s.designClientWidth);
+  window.height = AtLeastOne(s.designClientHeight);
+  xcb_create_window(c(), depth_, id, screen_->root, static_cast<std::int16_t>(s.left), static_cast<std::int16_t>(s.top),
+                    static_cast<std::uint16_t>(window.width), static_cast<std::uint16_t>(window.height), 0,
+                    XCB_WINDOW_CLASS_INPUT_OUTPUT, visual_.visual_id,
+                    XCB_CW_BACK_PIXMAP | XCB_CW_BORDER_PIXEL | XCB_CW_BIT_GRAVITY | XCB_CW_EVENT_MASK | XCB_CW_COLORMAP,
+                    values);
+  SetProperties(id, s, false);
+  try {
+    window.presenter = std::make_unique<TXPresenter>(connection_, id, visual_, depth_, colormap_);
+  } catch (...) {
+    xcb_destroy_window(c(), id);
+    throw;
+  }
+  TWindow& added = windows_[id] = std::move(window);
+  if (WindowManagerRunning()) {
+    // The frame's extents before the window is shown, where the window manager tells them (as the
+    // EWMH lets it): the window then opens at its size. Otherwise it is sized once framed.
+    xcb_client_message_event_t ask{};
+    ask.response_type = XCB_CLIENT_MESSAGE;
+    ask.format = 32;
+    ask.window = id;
+    ask.type = atoms_[kNetRequestFrameExtents];
+    xcb_send_event(c(), 0, screen_->root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                   reinterpret_cast<const char*>(&ask));
+    xcb_flush(c());
+    const std::int64_t end = NowMs() + 200;
+    while (!FitToFrame(id, added) && NowMs() < end) {
+      pollfd fd{xcb_get_file_descriptor(c()), POLLIN, 0};
+      poll(&fd, 1, 10);
+      Read(true);
+    }
+  }
+  clientWidth = added.width;
+  clientHeight = added.height;
+  return id;
+}
+
+bool TX11Backend::FrameExtents(xcb_window_t window, std::int32_t extents[4]) {
+  const xcb_get_property_cookie_t cookie =
+      xcb_get_property(c(), 0, window, atoms_[kNetFrameExtents], XCB_ATOM_CARDINAL, 0, 4);
+  xcb_get_property_reply_t* reply = xcb_get_property_reply(c(), cookie, nullptr);
+  const bool known = reply && reply->format == 32 && xcb_get_property_value_length(reply) == 16;
+  if (known) std::memcpy(extents, xcb_get_property_value(reply), 16);
+  std::free(reply);
+  return known;
+}
+
+bool TX11Backend::FitToFrame(xcb_window_t id, TWindow& window) {
+  if (window.fitted) return true;
+  std::int32_t e[4];  // left, right, top, bottom
+  if (!FrameExtents(id, e) || (!e[0] && !e[1] && !e[2] && !e[3])) return false;
+  window.fitted = true;
+  const std::uint32_t size[] = {static_cast<std::uint32_t>(AtLeastOne(window.settings.width - e[0] - e[1])),
+                                static_cast<std::uint32_t>(AtLeastOne(window.settings.height - e[2] - e[3]))};
+  if (static_cast<std::int32_t>(size[0]) == window.width && static_cast<std::int32_t>(size[1]) == window.height)
+    return true;
+  xcb_configure_window(c(), id, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size);
+  if (!window.revealed) {
+    // Not shown yet: the size is the window's from now on, with nothing to tell the form.
+    window.width = static_cast<std::int32_t>(size[0]);
+    window.height = static_cast<std::int32_t>(size[1]);
+    // The hints say the same.
+    std::uint32_t hints[18] = {};
+    hints[0] = 1 | 2 | 4 | 8 | 16 | 512;
+    hints[1] = static_cast<std::uint32_t>(window.settings.left);
+    hints[2] = static_cast<std::uint32_t>(window.settings.top);
+    hints[3] = size[0];
+    hints[4] = size[1];
+    hints[5] = hints[6] = 1;
+    hints[17] = XCB_GRAVITY_NORTH_WEST;
+    xcb_change_property(c(), XCB_PROP_MODE_REPLACE, id, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32, 18,
+                        hints);
+  }
+  return true;
+}
+
+void TX11Backend::RevealWindow(TWindowId id) {
+  TWindow* window = Find(id);
+  if (!window) return;
+  window->revealed = true;
+  xcb_map_window(c(), id);
+  const std::uint32_t above = XCB_STACK_MODE_ABOVE;
+  xcb_configure_window(c(), id, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+  // Keys already down now (the shortcut that started the program) are no fresh presses; the
+  // events read before the answer are handled first.
+  const xcb_query_keymap_cookie_t cookie = xcb_query_keymap(c());
+  xcb_query_keymap_reply_t* keymap = xcb_query_keymap_reply(c(), cookie, nullptr);
+  Read(false);
+  if (keymap) keyboard_.SetKeymap(reinterpret_cast<const char*>(keymap->keys));
+  std::free(keymap);
+  xcb_flush(c());
+}
+
+void TX11Backend::HideWindow(TWindowId id) {
+  TWindow* window = Find(id);
+  if (!window || !window->revealed) return;
+  window->revealed = false;
+  xcb_unmap_window(c(), id);
+  // ICCCM's withdrawal: the window manager learns of it also when the window was never mapped.
+  xcb_unmap_notify_event_t unmap{};
+  unmap.response_type = XCB_UNMAP_NOTIFY;
+  unmap.event = screen_->root;
+  unmap.window = id;
+  xcb_send_event(c(), 0, screen_->root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                 reinterpret_cast<const char*>(&unmap));
+  xcb_flush(c());
+}
+
+void TX11Backend::DisposeWindow(TWindowId id) {
+  const auto it = windows_.find(id);
+  if (it == windows_.end()) return;
+  // The presenter's server resources go while the window they draw on is still there.
+  it->second.presenter.reset();
+  windows_.erase(it);
+  xcb_destroy_window(c(), id);
+  xcb_flush(c());
+}
+
+void TX11Backend::SetCaption(TWindowId id, const std::string& caption) {
+  if (TWindow* window = Find(id)) {
+    window->settings.caption = caption;
+    SetText(id, caption);
+  }
+}
+
+void TX11Backend::SetStayOnTop(TWindowId id, bool onTop) {
+  TWindow* window = Find(id);
+  if (!window) return;
+  window->settings.stayOnTop = onTop;
+  if (window->revealed && WindowManagerRunning()) {
+    // Once the window manager has the window, the state is its to change: it is asked.
+    xcb_client_message_event_t ask{};
+    ask.response_type = XCB_CLIENT_MESSAGE;
+    ask.format = 32;
+    ask.window = id;
+    ask.type = atoms_[kNetWmState];
+    ask.data.data32[0] = onTop ? 1 : 0;  // add, remove
+    ask.data.data32[1] = atoms_[kNetWmStateAbove];
+    ask.data.data32[3] = 1;  // asked by an application
+    xcb_send_event(c(), 0, screen_->root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                   reinterpret_cast<const char*>(&ask));
+  } else if (onTop) {
+    xcb_change_property(c(), XCB_PROP_MODE_REPLACE, id, atoms_[kNetWmState], XCB_ATOM_ATOM, 32, 1,
+                        &atoms_[kNetWmStateAbove]);
+  } else {
+    xcb_delete_property(c(), id, atoms_[kNetWmState]);
+  }
+  if (window->revealed && onTop) {
+    const std::uint32_t above = XCB_STACK_MODE_ABOVE;
+    xcb_configure_window(c(), id, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+  }
+  xcb_flush(c());
+}
+
+std::unique_ptr<TPaintSession> TX11Backend::PaintWindow(TWindowId id, std::int32_t width, std::int32_t height,
+                                                        std::span<const TRect> rects) {
+  TWindow* window = Find(id);
+  return window && window->presenter ? window->presenter->Begin(width, height, rects) : nullptr;
+}
+
+std::unique_ptr<TPictureMemory> TX11Backend::CreatePictureMemory(TWindowId id, std::int32_t width,
+                                                                 std::int32_t height) {
+  TWindow* window = Find(id);
+  return window && window->presenter ? window->presenter->CreatePictureMemory(width, height) : nullptr;
+}
+
+void TX11Backend::FinishShowing() {
+  for (auto& [id, window] : windows_) {
+    if (window.presenter) window.presenter->WaitForServer();
+  }
+}
+
+void TX11Backend::Read(bool read) {
+  // One read of the socket at most: what it brings, then what xcb holds already.
+  xcb_generic_event_t* event = read ? xcb_poll_for_event(c()) : xcb_poll_for_queued_event(c());
+  for (; event; event = xcb_poll_for_queued_event(c())) {
+    try {
+      Handle(event);
+    } catch (...) {
+      std::free(event);
+      throw;
+    }
+    std::free(event);
+  }
+  if (xcb_connection_has_error(c())) {
+    throw std::runtime_error("lost the connection to the X server \"" + displayName_ + "\"");
+  }
+}
+
+void TX11Backend::ThrowError(const xcb_generic_error_t& error) {
+  if (error.error_code == XCB_WINDOW || error.error_code == XCB_DRAWABLE) {
+    throw std::runtime_error("the window was destroyed by another program");
+  }
+  const std::string name = error.error_code < std::size(kErrorNames) ? kErrorNames[error.error_code]
+                                                                     : "error " + std::to_string(error.error_code);
+  throw std::runtime_error("the X server refused a request (" + name + ", request " + std::to_string(error.major_code) +
+                           "." + std::to_string(error.minor_code) + ")");
+}
+
+void TX11Backend::Handle(const xcb_generic_event_t* event) {
+  // Every event tells how far the server has got with the requests.
+  for (auto& [id, window] : windows_) {
+    if (window.presenter) window.presenter->Seen(event->full_sequence);
+  }
+  if (keys_->Handle(event)) return;
+  using Kind = TWindowEvent::Kind;
+  TWindowEvent out;
+  switch (event->response_type & 0x7f) {
+    case 0: ThrowError(*reinterpret_cast<const xcb_generic_error_t*>(event));
+    case XCB_KEY_PRESS: {
+      const auto* key = reinterpret_cast<const xcb_key_press_event_t*>(event);
+      // A key held since before the focus came, or repeating, is no press.
+      if (!keyboard_.Press(key->detail, key->time) || !Find(key->event)) return;
+      out.kind = Kind::KeyDown;
+      out.window = key->event;
+      out.key = VirtualKeyOfKeysyms(keys_->Symbols(key->detail));
+      out.shift = ShiftStateOfX(key->state, out.key);
+      break;
+    }
+    case XCB_KEY_RELEASE: {
+      const auto* key = reinterpret_cast<const xcb_key_release_event_t*>(event);
+      keyboard_.Release(key->detail, key->time);
+      return;
+    }
+    case XCB_KEYMAP_NOTIFY: {
+      // Keycodes 8-255; the first byte, of keycodes 0-7 (no keys), is not sent.
+      const auto* keymap = reinterpret_cast<const xcb_keymap_notify_event_t*>(event);
+      char keys[32] = {};
+      std::memcpy(keys + 1, keymap->keys, sizeof keymap->keys);
+      keyboard_.SetKeymap(keys);
+      return;
+    }
+    case XCB_BUTTON_PRESS:
+    case XCB_BUTTON_RELEASE: {
+      const auto* button = reinterpret_cast<const xcb_button_press_event_t*>(event);
+      TWindow* window = Find(button->event);
+      if (!window) return;
+      switch (button->detail) {
+        case 1: out.button = TMouseButton::mbLeft; break;
+        case 2: out.button = TMouseButton::mbMiddle; break;
+        case 3: out.button = TMouseButton::mbRight; break;
+        default: return;  // wheels and side buttons
+      }
+      out.window = button->event;
+      out.x = button->event_x;
+      out.y = button->event_y;
+      if ((event->response_type & 0x7f) == XCB_BUTTON_PRESS) {
+        out.kind = Kind::MouseDown;
+        out.clicks = window->clicks.Press(out.button, out.x, out.y, static_cast<double>(button->time));
+      } else {
+        out.kind = Kind::MouseUp;
+      }
+      break;
+    }
+    case XCB_EXPOSE: {
+      const auto* expose = reinterpret_cast<const xcb_expose_event_t*>(event);
+      if (expose->count != 0 || !Find(expose->window)) return;  // the last of a series tells
+      out.kind = Kind::Exposed;
+      out.window = expose->window;
+      break;
+    }
+    case XCB_CONFIGURE_NOTIFY: {
+      const auto* configure = reinterpret_cast<const xcb_configure_notify_event_t*>(event);
+      TWindow* window = Find(configure->window);
+      if (!window || configure->event != configure->window ||
+          (configure->width == window->width && configure->height == window->height))
+        return;
+      window->width = configure->width;
+      window->height = configure->height;
+      out.kind = Kind::Resized;
+      out.window = configure->window;
+      out.x = window->width;
+      out.y = window->height;
+      break;
+    }
+    case XCB_MAP_NOTIFY: {
+      const auto* map = reinterpret_cast<const xcb_map_notify_event_t*>(event);
+      TWindow* window = Find(map->window);
+      if (!window || map->event != map->window) return;
+      // Without a window manager nobody else gives the focus: a window that appears takes it, once.
+      if (!window->focusGiven && !WindowManagerRunning()) {
+        window->focusGiven = true;
+        xcb_discard_reply(
+            c(),
+            xcb_set_input_focus_checked(c(), XCB_INPUT_FOCUS_POINTER_ROOT, map->window, XCB_CURRENT_TIME).sequence);
+      }
+      return;
+    }
+    case XCB_DESTROY_NOTIFY: {
+      const auto* destroyed = reinterpret_cast<const xcb_destroy_notify_event_t*>(event);
+      if (Find(destroyed->window)) throw std::runtime_error("the window was destroyed by another program");
+      return;
+    }
+    case XCB_PROPERTY_NOTIFY: {
+      const auto* property = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+      TWindow* window = Find(property->window);
+      if (window && property->atom == atoms_[kNetFrameExtents]) FitToFrame(property->window, *window);
+      return;
+    }
+    case XCB_CLIENT_MESSAGE: HandleClientMessage(*reinterpret_cast<const xcb_client_message_event_t*>(event)); return;
+    default: return;
+  }
+  Push(out);
+}
+
+void TX11Backend::HandleClientMessage(const xcb_client_message_event_t& message) {
+  if (message.type != atoms_[kWmProtocols] || message.format != 32 || !Find(message.window)) return;
+  const xcb_atom_t protocol = message.data.data32[0];
+  if (protocol == atoms_[kWmDeleteWindow]) {
+    TWindowEvent out;
+    out.kind = TWindowEvent::Kind::CloseRequested;
+    out.window = message.window;
+    Push(out);
+  } else if (protocol == atoms_[kNetWmPing]) {
+    // Alive: the ping goes back to the root window, as the EWMH asks.
+    xcb_client_message_event_t pong = message;
+    pong.response_type = XCB_CLIENT_MESSAGE;
+    pong.window = screen_->root;
+    xcb_send_event(c(), 0, screen_->root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                   reinterpret_cast<const char*>(&pong));
+  }
+}
+
+bool TX11Backend::PollEvent(TWindowEvent& event) {
+  if (quitSignals_.Take()) {
+    event = TWindowEvent{};
+    event.kind = TWindowEvent::Kind::Quit;
+    return true;
+  }
+  // After a wait that found the connection quiet, only what xcb holds can be new.
+  if (ready_.empty()) Read(!looked_);
+  looked_ = false;
+  if (ready_.empty()) return false;
+  event = ready_.front();
+  ready_.pop_front();
+  return true;
+}
+
+bool TX11Backend::Wait(std::int64_t deadlineMs) {
+  looked_ = false;
+  for (;;) {
+    if (quitSignals_.Pending()) return true;
+    // Events read while waiting for a reply are with xcb already.
+    Read(false);
+    if (!ready_.empty()) return true;
+    // Everything asked goes out before the sleep (xcb writes nothing when nothing waits).
+    xcb_flush(c());
+    const std::int64_t now = NowMs();
+    if (deadlineMs != kForever && now >= deadlineMs) {
+      looked_ = true;
+      return false;
+    }
+    const int timeout =
+        deadlineMs == kForever ? -1 : static_cast<int>(std::min<std::int64_t>(deadlineMs - now, INT_MAX));
+    pollfd fds[2] = {{xcb_get_file_descriptor(c()), POLLIN, 0}, {quitSignals_.Fd(), POLLIN, 0}};
+    const int ready = poll(fds, 2, timeout);
+    if (ready < 0 && errno != EINTR)
+      throw std::runtime_error(std::string("cannot wait for events: ") + std::strerror(errno));
+    if (fds[1].revents != 0) {
+      // A quit signal: PollEvent takes it. (A byte whose request was taken already is drained.)
+      if (quitSignals_.Pending()) return true;
+      quitSignals_.Drain();
+    }
+    if (ready > 0 && fds[0].revents != 0) {
+      Read(true);
+      if (!ready_.empty()) {
+        looked_ = true;  // that read took what the socket had: the polls that follow need not read
+        return true;
+      }
+      continue;
+    }
+    if (ready == 0) {
+      // The time came and nothing else did.
+      looked_ = true;
+      return false;
+    }
+  }
+}
+
+std::int64_t TX11Backend::NowMs() { return Milliseconds(); }
+
+void TX11Backend::ShowErrorBox(const std::string& title, const std::string& message) {
+  TXErrorBox(*this, title, message).Run();
+}
+
+}  // namespace zarn

@@ -1,0 +1,133 @@
+// The real window system on Linux: the X server, spoken to through xcb on one connection for the
+// windows, their events and their pictures (TXPresenter), with the keys read through xkbcommon
+// (TXkbKeys) as the server sends them.
+#pragma once
+
+#include <xcb/xcb.h>
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/Backend.h"
+#include "platform/PressCounter.h"
+#include "platform/x11/QuitSignals.h"
+#include "platform/x11/XConnection.h"
+#include "platform/x11/XKeyboard.h"
+#include "platform/x11/XPresenter.h"
+#include "platform/x11/XkbKeys.h"
+
+namespace zarn {
+
+// Raised at start-up when there is no graphical display to open a window on; the message names the
+// display (or says that none is named).
+class ENoDisplay : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class TX11Backend : public TBackend {
+ public:
+  // Connects to the display that DISPLAY names (its screen too: ":0.1").
+  TX11Backend();
+  ~TX11Backend() override;
+  TX11Backend(const TX11Backend&) = delete;
+  TX11Backend& operator=(const TX11Backend&) = delete;
+
+  // The windows' icon, as _NET_WM_ICON holds it: for each size, width, height and the ARGB pixels
+  // row by row. Given before the windows are made.
+  void SetIcon(std::vector<std::uint32_t> icon) { icon_ = std::move(icon); }
+
+  TWindowId OpenWindow(const TWindowSettings& settings, std::int32_t& clientWidth, std::int32_t& clientHeight) override;
+  void RevealWindow(TWindowId window) override;
+  void HideWindow(TWindowId window) override;
+  void DisposeWindow(TWindowId window) override;
+  void SetCaption(TWindowId window, const std::string& caption) override;
+  void SetStayOnTop(TWindowId window, bool onTop) override;
+  std::unique_ptr<TPaintSession> PaintWindow(TWindowId window, std::int32_t width, std::int32_t height,
+                                             std::span<const TRect> rects) override;
+  std::unique_ptr<TPictureMemory> CreatePictureMemory(TWindowId window, std::int32_t width,
+                                                      std::int32_t height) override;
+  void FinishShowing() override;
+  bool PollEvent(TWindowEvent& event) override;
+  bool Wait(std::int64_t deadlineMs) override;
+  std::int64_t NowMs() override;
+  void ShowErrorBox(const std::string& title, const std::string& message) override;
+
+ private:
+  struct TWindow {
+    TWindowSettings settings;
+    std::unique_ptr<TXPresenter> presenter;
+    bool revealed = false;  // mapped by the program (the window manager may not have shown it yet)
+    bool fitted = false;    // sized to the window manager's frame
+    bool focusGiven = false;
+    std::int32_t width = 0, height = 0;
+    TPressCounter clicks;
+  };
+  // The atoms the backend names, in the order of kAtomNames.
+  enum TAtom : std::uint8_t {
+    kWmProtocols,
+    kWmDeleteWindow,
+    kWmClientMachine,
+    kUtf8String,
+    kNetWmName,
+    kNetWmIconName,
+    kNetWmIcon,
+    kNetWmPid,
+    kNetWmPing,
+    kNetWmState,
+    kNetWmStateAbove,
+    kNetWmWindowType,
+    kNetWmWindowTypeNormal,
+    kNetWmWindowTypeDialog,
+    kNetFrameExtents,
+    kNetRequestFrameExtents,
+    kNetSupportingWmCheck,
+    kAtoms
+  };
+  friend class TXErrorBox;
+
+  xcb_connection_t* c() const { return connection_->get(); }
+  TWindow* Find(TWindowId window);
+  void InternAtoms();
+  // Picks the visual the windows are made with.
+  void ChooseVisual();
+  bool WindowManagerRunning();
+  // The properties a window manager reads, set on a new window.
+  void SetProperties(xcb_window_t window, const TWindowSettings& settings, bool dialog);
+  void SetText(xcb_window_t window, const std::string& caption);
+  // The frame's extents once the window manager has told them; false before.
+  bool FrameExtents(xcb_window_t window, std::int32_t extents[4]);
+  // Sizes the client so that the frame has the window's outer size; false while the frame is not
+  // known.
+  bool FitToFrame(xcb_window_t id, TWindow& window);
+  // Reads what the connection has (`read`: from the socket too), turning each event into what
+  // PollEvent delivers. Throws when the connection is lost.
+  void Read(bool read);
+  void Handle(const xcb_generic_event_t* event);
+  void HandleClientMessage(const xcb_client_message_event_t& message);
+  [[noreturn]] void ThrowError(const xcb_generic_error_t& error);
+  void Push(TWindowEvent event) { ready_.push_back(event); }
+
+  // First in, last out: the signals are ours before the connection is made and until it ends.
+  TQuitSignals quitSignals_;
+  std::string displayName_;
+  TXConnectionPtr connection_;
+  xcb_screen_t* screen_ = nullptr;
+  xcb_visualtype_t visual_{};
+  std::uint8_t depth_ = 0;
+  xcb_colormap_t colormap_ = 0;
+  xcb_atom_t atoms_[kAtoms] = {};
+  std::unique_ptr<TXkbKeys> keys_;
+  TXKeyboard keyboard_;
+  std::vector<std::uint32_t> icon_;
+  std::map<TWindowId, TWindow> windows_;
+  std::deque<TWindowEvent> ready_;
+  bool looked_ = false;  // the last wait ended with nothing on the connection
+};
+
+}  // namespace zarn
