@@ -493,6 +493,8 @@ void TX11Backend::Handle(const xcb_generic_event_t* event) {
       out.x = button->event_x;
       out.y = button->event_y;
       if ((event->response_type & 0x7f) == XCB_BUTTON_PRESS) {
+        // Without a window manager a click is how a window gets the keys back.
+        if (!WindowManagerRunning()) GiveFocus(button->event);
         out.kind = Kind::MouseDown;
         out.clicks = window->clicks.Press(out.button, out.x, out.y, static_cast<double>(button->time));
       } else {
@@ -528,9 +530,7 @@ void TX11Backend::Handle(const xcb_generic_event_t* event) {
       // Without a window manager nobody else gives the focus: a window that appears takes it, once.
       if (!window->focusGiven && !WindowManagerRunning()) {
         window->focusGiven = true;
-        xcb_discard_reply(
-            c(),
-            xcb_set_input_focus_checked(c(), XCB_INPUT_FOCUS_POINTER_ROOT, map->window, XCB_CURRENT_TIME).sequence);
+        GiveFocus(map->window);
       }
       return;
     }
@@ -549,6 +549,13 @@ void TX11Backend::Handle(const xcb_generic_event_t* event) {
     default: return;
   }
   Push(out);
+}
+
+void TX11Backend::GiveFocus(xcb_window_t window) {
+  // Refused (BadMatch) if the window is no longer viewable by the time the server gets to it:
+  // then it simply does not get the focus.
+  xcb_discard_reply(c(),
+                    xcb_set_input_focus_checked(c(), XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME).sequence);
 }
 
 void TX11Backend::HandleClientMessage(const xcb_client_message_event_t& message) {

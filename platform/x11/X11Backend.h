@@ -112,6 +112,8 @@ class TX11Backend : public TBackend {
   void Read(bool read);
   void Handle(const xcb_generic_event_t* event);
   void HandleClientMessage(const xcb_client_message_event_t& message);
+  // Gives a window the keyboard focus: the window manager's task, done here when none runs.
+  void GiveFocus(xcb_window_t window);
   [[noreturn]] void ThrowError(const xcb_generic_error_t& error);
   void Push(TWindowEvent event) { ready_.push_back(event); }
 
