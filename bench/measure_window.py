@@ -2,13 +2,16 @@
 its CPU per tick and share of a core over some seconds of ticking, the X server's CPU over the same
 seconds less what it spends idle, and the program's peak resident memory.
 
-usage: python3 bench/measure_window.py build/zarn [seconds] [--depth 24]
+usage: python3 bench/measure_window.py build/zarn [seconds] [--depth 24] [--syscalls]
 
 --depth is the X server's colour depth (8, 15, 16, 24, 30): Xvfb's screen 0 is 1280x1024 at it.
+--syscalls then counts the program's system calls over as many seconds more (strace -c, which
+slows the program: only the counts are worth reading).
 """
 
 import argparse
 import os
+import signal
 import subprocess
 import sys
 import time
@@ -51,11 +54,31 @@ def cpu_over(pids, seconds):
     return [b - a for a, b in zip(c0, c1)], t1 - t0
 
 
+def count_syscalls(pid, seconds):
+    """The program's system calls per tick over `seconds`, and the most frequent ones."""
+    tracer = subprocess.Popen(["strace", "-c", "-f", "-p", str(pid)], stdout=subprocess.DEVNULL,
+                              stderr=subprocess.PIPE, text=True)
+    time.sleep(seconds)
+    tracer.send_signal(signal.SIGINT)
+    report = tracer.communicate(timeout=30)[1]
+    ticks = seconds * 1000 / TICK_MS
+    calls = {}
+    for line in report.splitlines():
+        fields = line.split()
+        # % time, seconds, usecs/call, calls, [errors,] syscall
+        if len(fields) >= 5 and fields[0][0].isdigit() and fields[-1] != "total":
+            calls[fields[-1]] = int(fields[3])
+    total = sum(calls.values())
+    top = ", ".join(f"{name} {n / ticks:.2f}" for name, n in sorted(calls.items(), key=lambda c: -c[1])[:6])
+    print(f"system calls: {total / ticks:.2f} per tick ({top})")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("program")
     parser.add_argument("seconds", nargs="?", type=float, default=10.0)
     parser.add_argument("--depth", type=int, default=24)
+    parser.add_argument("--syscalls", action="store_true")
     args = parser.parse_args()
     program = os.path.abspath(args.program)
     display = Display(screens=((1280, 1024, args.depth),))
@@ -85,6 +108,8 @@ def main():
         print(f"X server for our updates: {100 * server_ours / span:.2f} % of one core, "
               f"{1e6 * server_ours / ticks:.0f} us per tick (idle {100 * idle_rate:.2f} % subtracted)")
         print(f"peak resident memory: {peak_rss_kib(p.process.pid) / 1024:.1f} MiB")
+        if args.syscalls:
+            count_syscalls(p.process.pid, args.seconds)
         p.stop()
     finally:
         display.close()

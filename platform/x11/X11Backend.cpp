@@ -95,7 +95,7 @@ std::int64_t Milliseconds() {
   return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
-// The frame's outer size as the program asks for it, the client's without a frame.
+// X has no windows of no pixels.
 std::int32_t AtLeastOne(std::int32_t n) { return std::max(n, 1); }
 
 }  // namespace
@@ -191,6 +191,23 @@ void TX11Backend::SetText(xcb_window_t window, const std::string& caption) {
   }
 }
 
+void TX11Backend::SetSizeHints(xcb_window_t window, std::int32_t left, std::int32_t top, std::int32_t width,
+                               std::int32_t height) {
+  // Where the window goes and its size, as the program asked (USPosition, USSize, PPosition, PSize);
+  // the gravity NorthWest puts the frame's outer corner at the position.
+  enum : std::uint32_t { kUSPosition = 1, kUSSize = 2, kPPosition = 4, kPSize = 8, kPMinSize = 16, kPWinGravity = 512 };
+  std::uint32_t hints[18] = {};
+  hints[0] = kUSPosition | kUSSize | kPPosition | kPSize | kPMinSize | kPWinGravity;
+  hints[1] = static_cast<std::uint32_t>(left);
+  hints[2] = static_cast<std::uint32_t>(top);
+  hints[3] = static_cast<std::uint32_t>(width);
+  hints[4] = static_cast<std::uint32_t>(height);
+  hints[5] = hints[6] = 1;  // the least size
+  hints[17] = XCB_GRAVITY_NORTH_WEST;
+  xcb_change_property(c(), XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32, 18,
+                      hints);
+}
+
 void TX11Backend::SetProperties(xcb_window_t window, const TWindowSettings& s, bool dialog) {
   SetText(window, s.caption);
   // The instance and class names: the program's name, and the same capitalised (ICCCM's custom).
@@ -211,19 +228,7 @@ void TX11Backend::SetProperties(xcb_window_t window, const TWindowSettings& s, b
   xcb_change_property(c(), XCB_PROP_MODE_REPLACE, window, atoms_[kNetWmPid], XCB_ATOM_CARDINAL, 32, 1, &pid);
   const xcb_atom_t protocols[] = {atoms_[kWmDeleteWindow], atoms_[kNetWmPing]};
   xcb_change_property(c(), XCB_PROP_MODE_REPLACE, window, atoms_[kWmProtocols], XCB_ATOM_ATOM, 32, 2, protocols);
-  // Where the window goes and its size, as the program asked (USPosition, USSize, PPosition, PSize);
-  // the gravity NorthWest puts the frame's outer corner at the position.
-  enum : std::uint32_t { kUSPosition = 1, kUSSize = 2, kPPosition = 4, kPSize = 8, kPMinSize = 16, kPWinGravity = 512 };
-  std::uint32_t hints[18] = {};
-  hints[0] = kUSPosition | kUSSize | kPPosition | kPSize | kPMinSize | kPWinGravity;
-  hints[1] = static_cast<std::uint32_t>(s.left);
-  hints[2] = static_cast<std::uint32_t>(s.top);
-  hints[3] = static_cast<std::uint32_t>(AtLeastOne(s.designClientWidth));
-  hints[4] = static_cast<std::uint32_t>(AtLeastOne(s.designClientHeight));
-  hints[5] = hints[6] = 1;  // the least size
-  hints[17] = XCB_GRAVITY_NORTH_WEST;
-  xcb_change_property(c(), XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32, 18,
-                      hints);
+  SetSizeHints(window, s.left, s.top, AtLeastOne(s.designClientWidth), AtLeastOne(s.designClientHeight));
   // Keys come by the focus the window manager gives (input), and the window opens normal.
   enum : std::uint32_t { kInputHint = 1, kStateHint = 2, kNormalState = 1 };
   const std::uint32_t wmHints[9] = {kInputHint | kStateHint, 1, kNormalState, 0, 0, 0, 0, 0, 0};
@@ -312,17 +317,7 @@ bool TX11Backend::FitToFrame(xcb_window_t id, TWindow& window) {
     // Not shown yet: the size is the window's from now on, with nothing to tell the form.
     window.width = static_cast<std::int32_t>(size[0]);
     window.height = static_cast<std::int32_t>(size[1]);
-    // The hints say the same.
-    std::uint32_t hints[18] = {};
-    hints[0] = 1 | 2 | 4 | 8 | 16 | 512;
-    hints[1] = static_cast<std::uint32_t>(window.settings.left);
-    hints[2] = static_cast<std::uint32_t>(window.settings.top);
-    hints[3] = size[0];
-    hints[4] = size[1];
-    hints[5] = hints[6] = 1;
-    hints[17] = XCB_GRAVITY_NORTH_WEST;
-    xcb_change_property(c(), XCB_PROP_MODE_REPLACE, id, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32, 18,
-                        hints);
+    SetSizeHints(id, window.settings.left, window.settings.top, window.width, window.height);
   }
   return true;
 }
@@ -498,6 +493,8 @@ void TX11Backend::Handle(const xcb_generic_event_t* event) {
       out.x = button->event_x;
       out.y = button->event_y;
       if ((event->response_type & 0x7f) == XCB_BUTTON_PRESS) {
+        // Without a window manager a click is how a window gets the keys back.
+        if (!WindowManagerRunning()) GiveFocus(button->event);
         out.kind = Kind::MouseDown;
         out.clicks = window->clicks.Press(out.button, out.x, out.y, static_cast<double>(button->time));
       } else {
@@ -533,9 +530,7 @@ void TX11Backend::Handle(const xcb_generic_event_t* event) {
       // Without a window manager nobody else gives the focus: a window that appears takes it, once.
       if (!window->focusGiven && !WindowManagerRunning()) {
         window->focusGiven = true;
-        xcb_discard_reply(
-            c(),
-            xcb_set_input_focus_checked(c(), XCB_INPUT_FOCUS_POINTER_ROOT, map->window, XCB_CURRENT_TIME).sequence);
+        GiveFocus(map->window);
       }
       return;
     }
@@ -554,6 +549,13 @@ void TX11Backend::Handle(const xcb_generic_event_t* event) {
     default: return;
   }
   Push(out);
+}
+
+void TX11Backend::GiveFocus(xcb_window_t window) {
+  // Refused (BadMatch) if the window is no longer viewable by the time the server gets to it:
+  // then it simply does not get the focus.
+  xcb_discard_reply(c(),
+                    xcb_set_input_focus_checked(c(), XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME).sequence);
 }
 
 void TX11Backend::HandleClientMessage(const xcb_client_message_event_t& message) {

@@ -100,6 +100,8 @@ class TX11Backend : public TBackend {
   // The properties a window manager reads, set on a new window.
   void SetProperties(xcb_window_t window, const TWindowSettings& settings, bool dialog);
   void SetText(xcb_window_t window, const std::string& caption);
+  // WM_NORMAL_HINTS: the position and client size the program asks for.
+  void SetSizeHints(xcb_window_t window, std::int32_t left, std::int32_t top, std::int32_t width, std::int32_t height);
   // The frame's extents once the window manager has told them; false before.
   bool FrameExtents(xcb_window_t window, std::int32_t extents[4]);
   // Sizes the client so that the frame has the window's outer size; false while the frame is not
@@ -110,6 +112,8 @@ class TX11Backend : public TBackend {
   void Read(bool read);
   void Handle(const xcb_generic_event_t* event);
   void HandleClientMessage(const xcb_client_message_event_t& message);
+  // Gives a window the keyboard focus: the window manager's task, done here when none runs.
+  void GiveFocus(xcb_window_t window);
   [[noreturn]] void ThrowError(const xcb_generic_error_t& error);
   void Push(TWindowEvent event) { ready_.push_back(event); }
 

@@ -153,9 +153,7 @@ TXErrorBox::~TXErrorBox() {
   xcb_destroy_window(c_, window_);
   // Without a window manager the focus goes back to the window the box belongs to.
   if (!backend_.windows_.empty() && !backend_.WindowManagerRunning()) {
-    xcb_discard_reply(c_, xcb_set_input_focus_checked(c_, XCB_INPUT_FOCUS_POINTER_ROOT,
-                                                      backend_.windows_.begin()->first, XCB_CURRENT_TIME)
-                              .sequence);
+    backend_.GiveFocus(backend_.windows_.begin()->first);
   }
   xcb_flush(c_);
 }
@@ -189,10 +187,7 @@ bool TXErrorBox::Handle(const xcb_generic_event_t* event) {
       if (reinterpret_cast<const xcb_expose_event_t*>(event)->count == 0) Draw();
       return false;
     case XCB_MAP_NOTIFY:
-      if (!backend_.WindowManagerRunning()) {
-        xcb_discard_reply(
-            c_, xcb_set_input_focus_checked(c_, XCB_INPUT_FOCUS_POINTER_ROOT, window_, XCB_CURRENT_TIME).sequence);
-      }
+      if (!backend_.WindowManagerRunning()) backend_.GiveFocus(window_);
       return false;
     case XCB_KEY_PRESS: {
       const auto* key = reinterpret_cast<const xcb_key_press_event_t*>(event);

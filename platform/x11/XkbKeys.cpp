@@ -52,9 +52,11 @@ TXkbKeys::TXkbKeys(xcb_connection_t* c) : c_(c) {
   xcb_xkb_select_events_aux(c, static_cast<xcb_xkb_device_spec_t>(device_), kEvents, 0, 0, kMapParts, kMapParts,
                             &details);
   // A held key then sends presses only, no releases between them: a repeat is not a fresh press.
-  xcb_xkb_per_client_flags(c, static_cast<xcb_xkb_device_spec_t>(device_),
-                           XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT,
-                           XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT, 0, 0, 0);
+  // (Its reply says which flags the server took: nothing is done differently without it.)
+  xcb_discard_reply(c, xcb_xkb_per_client_flags(c, static_cast<xcb_xkb_device_spec_t>(device_),
+                                                XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT,
+                                                XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT, 0, 0, 0)
+                           .sequence);
 }
 
 TXkbKeys::~TXkbKeys() {
