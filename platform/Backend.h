@@ -83,7 +83,8 @@ class TBackend {
 
   // The application's step: pending input, repaints, at most one timer tick. It returns when it
   // next needs to run on NowMs()'s clock (kForever: only at the next event), or -1 once the
-  // application has ended.
+  // application has ended. It may run inside itself while its error box is open (the box's modal
+  // loop runs it): the application allows that.
   using TLoopStep = std::function<std::int64_t()>;
   // Runs `step` until it returns -1 or the clock reaches `end` (kForever: no end). The default,
   // for backends that can block, steps, then sleeps in Wait until an event is pending or the time

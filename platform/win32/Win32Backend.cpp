@@ -375,8 +375,9 @@ HWND TWin32Backend::ErrorBoxOwner() const {
   HWND active = GetActiveWindow();
   HWND visible = nullptr;
   for (const auto& [id, hwnd] : windows_) {
+    if (!IsWindowVisible(hwnd)) continue;
     if (hwnd == active) return hwnd;
-    if (!visible && IsWindowVisible(hwnd)) visible = hwnd;
+    if (!visible) visible = hwnd;
   }
   return visible;
 }

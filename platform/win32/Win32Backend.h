@@ -78,7 +78,8 @@ class TWin32Backend : public TBackend {
   void LeaveModal();
   void ArmModalTimer();
   HWND Find(TWindowId window) const;
-  // The window that an error box belongs to: the active one if it is ours, else a visible one.
+  // The window that an error box belongs to: of the program's shown windows, the active one, else
+  // any; null when none is shown.
   HWND ErrorBoxOwner() const;
   // The performance counter in 100 ns units.
   std::int64_t Now100ns() const;

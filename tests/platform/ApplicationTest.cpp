@@ -206,6 +206,32 @@ TEST_F(ApplicationTest, AKeyClosesTheMainFormAndEndsTheLoop) {
   EXPECT_FALSE(backend.WindowAt(TestForm->Window()).visible);
 }
 
+// The blocking loop sleeps once for each tick, until the tick is due: never a spin of steps
+// without a sleep between them, never a sleep when already late. `deadlines` are those it slept to.
+class TWaitCountingBackend : public THeadlessBackend {
+ public:
+  bool Wait(std::int64_t deadlineMs) override {
+    deadlines.push_back(deadlineMs);
+    return THeadlessBackend::Wait(deadlineMs);
+  }
+  std::vector<std::int64_t> deadlines;
+};
+
+TEST(Application, TheBlockingLoopSleepsUntilEachTickAndNotWhenLate) {
+  RegisterImage();
+  TWaitCountingBackend backend;
+  TApplication app(backend);
+  app.CreateForm(TestForm);
+  TestForm->Timer1->OnTimer = [&](TObject*) {
+    TestForm->ticks.push_back(backend.NowMs());
+    if (TestForm->ticks.size() == 3) backend.Spend(70);  // the tick at 150 ends at 220, late for 200
+  };
+  app.RunFor(330);
+  EXPECT_EQ(TestForm->ticks, (std::vector<std::int64_t>{50, 100, 150, 220, 250, 300}));
+  // No sleep between the tick that ended late and the next one; the last sleep ends with the run.
+  EXPECT_EQ(backend.deadlines, (std::vector<std::int64_t>{50, 100, 150, 250, 300, 330}));
+}
+
 // A backend that runs the loop itself, as a browser page does: it keeps the step and calls it.
 class TSteppingBackend : public THeadlessBackend {
  public:

@@ -261,5 +261,35 @@ TEST_F(Win32BackendTest, TheStepRunsInsideTheWindowSystemsModalLoops) {
   }
 }
 
+// The error box belongs to a window of the program that the user sees (so that it stays above it,
+// and the window takes no input until it is dismissed), not to one that is hidden; with none shown
+// it belongs to no window. The step, which the box's loop runs, looks at the box and dismisses it.
+TEST_F(Win32BackendTest, TheErrorBoxBelongsToAWindowThatIsShown) {
+  for (const bool shown : {true, false}) {
+    SCOPED_TRACE(shown ? "shown" : "hidden");
+    if (shown)
+      backend.RevealWindow(window);
+    else
+      backend.HideWindow(window);
+    std::optional<HWND> owner;
+    bool open = false;
+    const TBackend::TLoopStep step = [&]() -> std::int64_t {
+      if (!open) {
+        open = true;
+        backend.ShowErrorBox("owned", "whose box");
+        return -1;
+      }
+      if (HWND box = FindWindowW(nullptr, L"owned"); box && !owner) {
+        owner = GetWindow(box, GW_OWNER);
+        PostMessageW(box, WM_COMMAND, IDOK, 0);
+      }
+      return backend.NowMs() + 20;
+    };
+    backend.RunLoop(step, kForever);
+    ASSERT_TRUE(owner.has_value());
+    EXPECT_EQ(*owner, shown ? hwnd : nullptr);
+  }
+}
+
 }  // namespace
 }  // namespace zarn

@@ -65,20 +65,23 @@ function tickOf(frames, shot) {
   return 0;
 }
 
-// The ticks, some ticks either way, that had passed `since` when a screenshot was taken.
+// The ticks that can have passed `since` when a screenshot was taken: any number from 1 (a loaded
+// machine may be late by any amount), but no more than the time allows, since ticks never come
+// early. Order, not rate.
 function ticksAround(shot, since) {
-  return [Math.max(1, Math.floor((shot.start - since) / TICK_MS) - 6), Math.ceil((shot.end - since) / TICK_MS) + 6];
+  return [1, Math.ceil((shot.end - since) / TICK_MS) + 2];
 }
 
-// A click came some ticks after the desktop's run `prefix` showed the frame `seen` (a screenshot
-// takes a while): the run with that click which shows `shot`, taken around the time `clickedAt`, at
-// least two ticks after the click (the tick right after a click still draws the state the tick
-// before it left).
-function clickedRun(prefix, seen, shot, clickedAt) {
-  const [first, last] = ticksAround(shot, clickedAt);
-  for (let before = seen; before <= seen + 30; ++before) {
+// A click came after the desktop's run `prefix` showed the frame `seen` in the screenshot `seenShot`
+// (no more ticks after it than the time to the click allows): the run with that click which shows
+// `shot`, taken after the time `clickedAt`, at least two ticks after the click (the tick right after
+// a click still draws the state the tick before it left).
+function clickedRun(prefix, seen, seenShot, shot, clickedAt) {
+  const [, last] = ticksAround(shot, clickedAt);
+  const latest = seen + Math.ceil((clickedAt - seenShot.start) / TICK_MS) + 2;
+  for (let before = seen; before <= latest; ++before) {
     const run = [...prefix, '--ticks', String(before), '--click'];
-    const m = tickOf(desktopFrames(run, Math.max(first, 2), last), shot);
+    const m = tickOf(desktopFrames(run, 2, last), shot);
     if (m) return { run, before, m };
   }
   return null;
@@ -94,6 +97,21 @@ function firstDifference(a, b) {
     }
   }
   return 'none';
+}
+
+// Waits until the canvas has shown `count` pictures different from `after` and from each other (the
+// loop goes on), and returns the last; no fixed time, only a generous limit.
+async function newFrames(page, after, count) {
+  const seen = [after];
+  const end = Date.now() + 30000;
+  while (Date.now() < end) {
+    const shot = await canvasShot(page);
+    if (!seen.some((s) => sameRgb(s, shot))) {
+      seen.push(shot);
+      if (seen.length > count) return shot;
+    }
+  }
+  throw new Error(`the canvas showed ${seen.length - 1} new pictures, not ${count}`);
 }
 
 // The canvas as shown, with the time span in which the screenshot was taken.
@@ -145,22 +163,20 @@ async function main() {
     // double-click, which switches once, back to turning. All frames are worked out afterwards.
     const box = await (await page.$('#globe')).boundingBox();
     const centre = [box.x + WIDTH / 2, box.y + HEIGHT / 2];
-    await sleep(1000);
-    const turning = await canvasShot(page);
+    // The page handles a click in the callback of its event, so once the click has returned it has
+    // been handled; the pictures after it are waited for, not timed.
+    const turning = await newFrames(page, await canvasShot(page), 5);
     await page.mouse.click(...centre);
     const clicked = Date.now();
-    await sleep(1000);
-    const tumbling = await canvasShot(page);
+    const tumbling = await newFrames(page, await canvasShot(page), 3);
     await page.mouse.click(...centre, { button: 'right' });
-    await sleep(500);
-    const afterRightClick = await canvasShot(page);
+    const afterRightClick = await newFrames(page, tumbling, 3);
     const beforeDoubleClick = await canvasShot(page);
     await page.mouse.click(...centre, { count: 2 });
     const doubleClicked = Date.now();
-    await sleep(1000);
-    const afterDoubleClick = await canvasShot(page);
+    const afterDoubleClick = await newFrames(page, await canvasShot(page), 3);
 
-    const frames = desktopFrames([], 1, ticksAround(turning, loaded)[1] + 20);
+    const frames = desktopFrames([], 1, ticksAround(tumbling, loaded)[1]);
     const tick = tickOf(frames, turning);
     if (tick === 0) {
       throw new Error(`the canvas matches none of the desktop's first ${frames.size} frames ` +
@@ -170,7 +186,7 @@ async function main() {
     console.log(`turning: the canvas is the desktop's frame after ${tick} ticks`);
 
     assert.equal(tickOf(frames, tumbling), 0, 'after the click the globe no longer turns');
-    const click = clickedRun([], tick, tumbling, clicked);
+    const click = clickedRun([], tick, turning, tumbling, clicked);
     if (!click) throw new Error(`after the click the canvas matches no tumbling frame (saved ${save(tumbling, 'zarn-web-tumbling.png')})`);
     console.log(`tumbling: the canvas is the desktop's frame ${click.m} ticks after a click after ${click.before} ticks`);
 
@@ -181,7 +197,7 @@ async function main() {
     const seen = tickOf(tumblingFrames, beforeDoubleClick);
     assert.ok(seen > 0, 'before the double-click the globe tumbles on');
     assert.equal(tickOf(tumblingFrames, afterDoubleClick), 0, 'the double-click switches');
-    const twice = clickedRun(click.run, seen, afterDoubleClick, doubleClicked);
+    const twice = clickedRun(click.run, seen, beforeDoubleClick, afterDoubleClick, doubleClicked);
     if (!twice) throw new Error(`after the double-click the canvas matches no frame of one click (saved ${save(afterDoubleClick, 'zarn-web-double.png')})`);
     console.log(`double-click: the canvas is the desktop's frame ${twice.m} ticks after one more click`);
 
@@ -190,10 +206,7 @@ async function main() {
     await page.keyboard.press('Tab');
     const focusAfter = await page.evaluate(() => document.activeElement && document.activeElement.id);
     assert.notEqual(focusAfter, focusBefore, 'Tab moves the focus');
-    const a = await canvasShot(page);
-    await sleep(300);
-    const b = await canvasShot(page);
-    assert.ok(!sameRgb(a, b), 'after Tab the globe goes on');
+    await newFrames(page, await canvasShot(page), 2);  // after Tab the globe goes on
     assert.ok(!(await page.$eval('body', (e) => e.classList.contains('closed'))), 'Tab does not close the globe');
 
     // The page as a person sees it, for the README.
@@ -202,8 +215,9 @@ async function main() {
     // Any other key closes the globe as far as a page can: the loop stops, the picture stays and the
     // page says how to start it again.
     await page.keyboard.press('a');
-    await sleep(200);
+    await page.waitForFunction(() => document.body.classList.contains('closed'), { timeout: 10000 });
     const closed = await canvasShot(page);
+    // Nothing may change any more: a while of the page's own, in which a running loop would tick.
     await sleep(500);
     assert.ok(sameRgb(closed, await canvasShot(page)), 'after a key the ticks stop');
     assert.ok(closed.rgb.some((v) => v !== 0), 'after a key the picture stays');
