@@ -1,5 +1,5 @@
 // What the application needs from a window system: windows, input events, a clock, a way to show
-// a picture, the error message box, and a loop that runs the application's step. The SDL backend
+// a picture, the error message box, and a loop that runs the application's step. The X11 backend
 // is the real one on Linux; the headless backend runs the same application in tests.
 #pragma once
 
