@@ -135,6 +135,32 @@ void BM_FrameAgainstClear(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameAgainstClear)->Unit(benchmark::kMicrosecond);
 
+// Frames as the running program meets them: between two ticks it sleeps 50 ms while the X server
+// and others run, so the picture and the tables are no longer in the caches. Other memory (16 MiB,
+// more than the caches hold) is written between frames, outside the timing.
+void BM_FrameAfterOtherWork(benchmark::State& state) {
+  THeadlessBackend backend;
+  TApplication app(backend);
+  StartUp(app);
+  app.RunFor(50);
+  TDruxImage& image = *Form1->DruxImage1;
+  std::vector<TView> views;
+  for (int lon = 0; lon < 360; ++lon) views.push_back(ViewOf(lon, 37));
+  std::vector<std::uint64_t> other(std::size_t{2} << 20);
+  std::size_t frame = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::fill(other.begin(), other.end(), frame);
+    benchmark::ClobberMemory();
+    state.ResumeTiming();
+    const TView& v = views[frame++ % views.size()];
+    image.SetUpVector(0, 0, v.UpZ);
+    DrawEarth(v.X, v.Y, v.Z);
+  }
+  Form1 = nullptr;
+}
+BENCHMARK(BM_FrameAfterOtherWork)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 }  // namespace zarn
 
