@@ -50,10 +50,13 @@ TWin32Backend::TWin32Backend(HINSTANCE instance) : instance_(instance) {
   QueryPerformanceFrequency(&frequency_);
   WNDCLASSEXW windowClass{};
   windowClass.cbSize = sizeof windowClass;
-  // The system counts double-clicks (CS_DBLCLKS). The client is painted only by the program: no
-  // background brush, and no redraw of all of it on a resize (what a resize uncovers is painted
-  // from the picture when WM_PAINT asks for it).
-  windowClass.style = CS_DBLCLKS;
+  // The system counts double-clicks (CS_DBLCLKS). The window keeps a DC of its own (CS_OWNDC):
+  // paint sessions take it 20 times a second, and under wine a DC from the system's cache cost
+  // measurably more CPU a tick (in the program and the wine server). WM_PAINT has ended its
+  // BeginPaint/EndPaint pair before any session takes the DC, so the paint's clipping never
+  // reaches a session. The client is painted only by the program: no background brush, and no
+  // redraw of all of it on a resize (what a resize uncovers is painted when WM_PAINT asks).
+  windowClass.style = CS_DBLCLKS | CS_OWNDC;
   windowClass.lpfnWndProc = WindowProc;
   windowClass.hInstance = instance;
   windowClass.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(kIconResource));
