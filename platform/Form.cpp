@@ -10,8 +10,6 @@
 namespace zarn {
 namespace {
 
-constexpr std::int32_t kJoinGap = 4;  // tiles
-
 std::map<std::string, TControlFactory>& ControlClasses() {
   static std::map<std::string, TControlFactory> classes;
   return classes;
@@ -190,10 +188,7 @@ void TForm::Repaint() {
   if (window_ == 0) return;
   for (TControl* control : controls_) control->TakeChanges(invalid_);
   if (invalid_.Empty()) return;
-  // Runs of tiles in a row are joined across gaps of up to 4 tiles: each rectangle costs a request
-  // (an X put, a BitBlt, a putImageData), and one costs the X server about what copying a thousand
-  // pixels does (so joining a 4-tile gap, 1,024 more pixels, costs no more than it saves).
-  invalid_.Rectangles(paintRects_, kJoinGap);
+  invalid_.Rectangles(paintRects_);
   const std::unique_ptr<TPaintSession> session =
       application_->Backend().PaintWindow(window_, clientWidth_, clientHeight_, paintRects_);
   if (!session) {

@@ -57,7 +57,7 @@ std::int32_t TTileRegion::NextTile(const std::uint64_t* row, std::int32_t from, 
   return tilesX_;
 }
 
-void TTileRegion::Rectangles(std::vector<TRect>& out, std::int32_t joinGap) const {
+void TTileRegion::Rectangles(std::vector<TRect>& out) const {
   out.clear();
   if (Empty()) return;
   // Runs of the previous tile row still open for merging: indices into `out`, left to right.
@@ -72,11 +72,7 @@ void TTileRegion::Rectangles(std::vector<TRect>& out, std::int32_t joinGap) cons
     std::size_t candidate = 0;  // the runs of both rows are in order: one pass matches them
     for (std::int32_t tx = NextTile(row, 0, true); tx < tilesX_;) {
       // The run [tx, end). Tiles beyond the last column are never set: a run ends there at the latest.
-      std::int32_t end = NextTile(row, tx, false);
-      for (std::int32_t after = NextTile(row, end, true); after < tilesX_ && after - end <= joinGap;
-           after = NextTile(row, end, true)) {
-        end = NextTile(row, after, false);
-      }
+      const std::int32_t end = NextTile(row, tx, false);
       const std::int32_t left = tx << kShift, right = std::min(end << kShift, width_);
       while (candidate < open.size() && out[open[candidate]].Left < left) ++candidate;
       if (candidate < open.size() && out[open[candidate]].Left == left && out[open[candidate]].Right == right) {

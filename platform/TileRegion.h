@@ -51,11 +51,10 @@ class TTileRegion {
   TRect Bounds() const { return Empty() ? TRect{} : bounds_; }
   bool TileSet(std::int32_t tileX, std::int32_t tileY) const;
 
-  // Replaces `out` with rectangles that cover the set tiles (clipped to the area), in rows from the
-  // top: each run of tiles in a tile row is one rectangle, and a run that repeats unchanged in the
-  // rows below is merged with them. Runs of a row separated by at most `joinGap` clear tiles are
-  // joined into one (covering the tiles between); with 0 the rectangles cover exactly the set tiles.
-  void Rectangles(std::vector<TRect>& out, std::int32_t joinGap = 0) const;
+  // Replaces `out` with rectangles that cover exactly the set tiles (clipped to the area), in rows
+  // from the top: each run of tiles in a tile row is one rectangle, and a run that repeats
+  // unchanged in the rows below is merged with them.
+  void Rectangles(std::vector<TRect>& out) const;
 
  private:
   static constexpr std::int32_t kShift = 4;  // log2 of the tile size

@@ -52,35 +52,6 @@ TEST(TileRegion, RectanglesCoverTheTouchedTilesClippedToTheArea) {
   }
 }
 
-// Joining runs across gaps: a gap of up to `joinGap` clear tiles is covered, a wider one is not;
-// joined rows that come out alike still merge downwards; the last tile is clipped as before; and a
-// gap across the words of the mask joins like any other.
-TEST(TileRegion, RunsJoinAcrossGapsOfAtMostTheGivenTiles) {
-  const struct {
-    std::int32_t width, joinGap;
-    std::vector<TRect> added;
-    std::vector<TRect> rects;
-  } cases[] = {
-      {200, 2, {{0, 0, 1, 1}, {48, 0, 49, 1}}, {{0, 0, 64, 16}}},                   // 2 clear tiles: joined
-      {200, 2, {{0, 0, 1, 1}, {64, 0, 65, 1}}, {{0, 0, 16, 16}, {64, 0, 80, 16}}},  // 3: not
-      {200, 0, {{0, 0, 1, 1}, {32, 0, 33, 1}}, {{0, 0, 16, 16}, {32, 0, 48, 16}}},
-      {200,
-       4,
-       {{0, 0, 1, 1}, {40, 0, 41, 1}, {100, 0, 101, 1}, {199, 0, 200, 1}},
-       {{0, 0, 112, 16}, {192, 0, 200, 16}}},
-      {200, 4, {{0, 0, 1, 40}, {50, 0, 51, 40}}, {{0, 0, 64, 40}}},
-      {2100, 4, {{1020, 0, 1021, 1}, {1060, 0, 1061, 1}}, {{1008, 0, 1072, 16}}},
-  };
-  for (const auto& c : cases) {
-    TTileRegion region;
-    region.Reset(c.width, 40);
-    for (const TRect& r : c.added) region.Add(r);
-    std::vector<TRect> rects;
-    region.Rectangles(rects, c.joinGap);
-    EXPECT_EQ(rects, c.rects) << c.width << ", gap " << c.joinGap << ", " << c.added.size() << " added";
-  }
-}
-
 // Random rectangles against a pixel-by-pixel model: the rectangles are disjoint and cover exactly
 // the pixels whose tile some added rectangle touches.
 TEST(TileRegion, RandomRectanglesMatchAPixelModel) {
