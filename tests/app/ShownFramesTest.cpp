@@ -154,8 +154,8 @@ std::vector<TSeen> RunScript(const std::vector<TStep>& steps, bool wholeClears, 
 }
 
 std::string Describe(const TStep& s) {
-  static const char* const names[] = {"tick", "click", "double-click", "resize", "cover", "refused paint",
-                                      "scribble", "failing tick"};
+  static const char* const names[] = {"tick",  "click",         "double-click", "resize",
+                                      "cover", "refused paint", "scribble",     "failing tick"};
   return std::string(names[static_cast<int>(s.what)]) + " " + std::to_string(s.a) + "," + std::to_string(s.b);
 }
 
