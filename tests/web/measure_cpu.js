@@ -59,12 +59,18 @@ async function main() {
     // The tab the browser opened, so that no other page runs beside it.
     const [page] = await browser.pages();
     await page.setViewport({ width: 760, height: 600, deviceScaleFactor: 1 });
-    // Frames shown: the copies into the canvas.
+    // Frames shown: a paint copies its rectangles into the canvas one call each, all in one task, so
+    // the calls of one task are one frame.
     await page.evaluateOnNewDocument(() => {
       window.zarnFramesShown = 0;
+      let inFrame = false;
       const put = CanvasRenderingContext2D.prototype.putImageData;
       CanvasRenderingContext2D.prototype.putImageData = function (...args) {
-        ++window.zarnFramesShown;
+        if (!inFrame) {
+          inFrame = true;
+          ++window.zarnFramesShown;
+          setTimeout(() => { inFrame = false; }, 0);
+        }
         return put.apply(this, args);
       };
     });
