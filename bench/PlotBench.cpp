@@ -83,25 +83,39 @@ struct ThreadCpuClock {
 };
 using Clock = ThreadCpuClock;
 
+// The globe's application on the headless backend after its first tick, drawing the frames of a
+// turn one after another as the program does (one degree of longitude per frame).
+class TTurningGlobe {
+ public:
+  TTurningGlobe() {
+    StartUp(app_);
+    app_.RunFor(50);
+    for (int lon = 0; lon < 360; ++lon) views_.push_back(ViewOf(lon, 37));
+  }
+  ~TTurningGlobe() { Form1 = nullptr; }
+  TDruxImage& Image() { return *Form1->DruxImage1; }
+  void DrawNext() {
+    const TView& v = views_[frame_++ % views_.size()];
+    Image().SetUpVector(0, 0, v.UpZ);
+    DrawEarth(v.X, v.Y, v.Z);
+  }
+
+ private:
+  THeadlessBackend backend_;
+  TApplication app_{backend_};
+  std::vector<TView> views_;
+  std::size_t frame_ = 0;
+};
+
 // Frames in a row, as the program draws them while it turns (one degree of longitude per frame),
 // against two yardsticks over the same 678 x 495 pixels in the same run: a plain std::fill of every
 // pixel, and the canvas's own clear of the whole picture (each clear changes the colour, so neither
 // can skip pixels).
 void BM_FrameAgainstClear(benchmark::State& state) {
-  THeadlessBackend backend;
-  TApplication app(backend);
-  StartUp(app);
-  app.RunFor(50);
-  TDruxImage& image = *Form1->DruxImage1;
-  std::vector<TView> views;
-  for (int lon = 0; lon < 360; ++lon) views.push_back(ViewOf(lon, 37));
-  std::size_t frame = 0;
+  TTurningGlobe globe;
+  TDruxImage& image = globe.Image();
   const auto f0 = Clock::now();
-  for (auto _ : state) {
-    const TView& v = views[frame++ % views.size()];
-    image.SetUpVector(0, 0, v.UpZ);
-    DrawEarth(v.X, v.Y, v.Z);
-  }
+  for (auto _ : state) globe.DrawNext();
   const double frameUs =
       std::chrono::duration<double, std::micro>(Clock::now() - f0).count() / static_cast<double>(state.iterations());
   // The two yardsticks in alternating blocks, after a warm-up of each, so that both meet the same
@@ -131,7 +145,6 @@ void BM_FrameAgainstClear(benchmark::State& state) {
   state.counters["frame_us"] = frameUs;
   state.counters["frame_per_fill"] = frameUs / fillUs;
   state.counters["clear_per_fill"] = clearUs / fillUs;
-  Form1 = nullptr;
 }
 BENCHMARK(BM_FrameAgainstClear)->Unit(benchmark::kMicrosecond);
 
@@ -139,25 +152,16 @@ BENCHMARK(BM_FrameAgainstClear)->Unit(benchmark::kMicrosecond);
 // and others run, so the picture and the tables are no longer in the caches. Other memory (16 MiB,
 // more than the caches hold) is written between frames, outside the timing.
 void BM_FrameAfterOtherWork(benchmark::State& state) {
-  THeadlessBackend backend;
-  TApplication app(backend);
-  StartUp(app);
-  app.RunFor(50);
-  TDruxImage& image = *Form1->DruxImage1;
-  std::vector<TView> views;
-  for (int lon = 0; lon < 360; ++lon) views.push_back(ViewOf(lon, 37));
+  TTurningGlobe globe;
   std::vector<std::uint64_t> other(std::size_t{2} << 20);
-  std::size_t frame = 0;
+  std::uint64_t round = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    std::fill(other.begin(), other.end(), frame);
+    std::fill(other.begin(), other.end(), ++round);
     benchmark::ClobberMemory();
     state.ResumeTiming();
-    const TView& v = views[frame++ % views.size()];
-    image.SetUpVector(0, 0, v.UpZ);
-    DrawEarth(v.X, v.Y, v.Z);
+    globe.DrawNext();
   }
-  Form1 = nullptr;
 }
 BENCHMARK(BM_FrameAfterOtherWork)->Unit(benchmark::kMicrosecond);
 
