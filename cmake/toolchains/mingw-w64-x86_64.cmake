@@ -26,5 +26,7 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 set(ZARN_WINEPREFIX "${CMAKE_BINARY_DIR}/wineprefix" CACHE PATH "The wine prefix that the tests run in")
 find_program(ZARN_WINE NAMES wine wine64 PATHS /usr/lib/wine NO_CMAKE_FIND_ROOT_PATH)
 if(ZARN_WINE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_COMMAND} -E env WINEDEBUG=-all WINEPREFIX=${ZARN_WINEPREFIX} ${ZARN_WINE})
+  # Through a script that starts a program once more when wine failed to start it at all.
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_COMMAND} -E env WINEDEBUG=-all WINEPREFIX=${ZARN_WINEPREFIX} sh
+                                    ${CMAKE_CURRENT_LIST_DIR}/run-under-wine.sh ${ZARN_WINE})
 endif()
