@@ -3,7 +3,6 @@
 #include "platform/headless/BitmapPaintSession.h"
 
 #include <algorithm>
-#include <functional>
 #include <utility>
 
 namespace zarn {
@@ -68,15 +67,22 @@ void THeadlessBackend::ReadPendingShows(const TColor* memory) {
   });
 }
 
-namespace {
+void THeadlessBackend::PendShow(Window& window, const TRect& r, const TBitmap& picture, std::int32_t left,
+                                std::int32_t top) {
+  TPendingShow show{&window, picture.Memory()->Pixels(), picture.Width(), r, left, top, {}};
+  for (std::int32_t y = r.Top; y < r.Bottom; ++y) {
+    const TColor* row = show.memory + static_cast<std::ptrdiff_t>(y - top) * show.pitch - left;
+    show.shownPixels.insert(show.shownPixels.end(), row + r.Left, row + r.Right);
+  }
+  pending_.push_back(std::move(show));
+}
 
-// Paints the window's client area and records, when it ends, what it presented.
+// Paints the window's client area and records, when it ends, what it presented. What it shows
+// from picture memory the window system reads later (ReadPendingShows).
 class THeadlessPaintSession : public TBitmapPaintSession {
  public:
-  THeadlessPaintSession(
-      THeadlessBackend::Window& window, std::span<const TRect> rects,
-      std::function<void(THeadlessBackend::Window&, const TRect&, const TBitmap&, std::int32_t, std::int32_t)> pend)
-      : TBitmapPaintSession(*window.shown, rects), window_(window), pend_(std::move(pend)) {}
+  THeadlessPaintSession(THeadlessBackend& backend, THeadlessBackend::Window& window, std::span<const TRect> rects)
+      : TBitmapPaintSession(*window.shown, rects), backend_(backend), window_(window) {}
   ~THeadlessPaintSession() override {
     window_.lastPresented = Rects();
     for (const TRect& r : Rects()) window_.presentedPixels += std::int64_t(r.Right - r.Left) * (r.Bottom - r.Top);
@@ -90,16 +96,14 @@ class THeadlessPaintSession : public TBitmapPaintSession {
       for (std::int32_t x = r.Left; x < r.Right; ++x) window_.shown->Row(y)[x] = picture.Pixel(x - left, y - top);
     }
     window_.directPixels += std::int64_t(r.Right - r.Left) * (r.Bottom - r.Top);
-    pend_(window_, r, picture, left, top);
+    backend_.PendShow(window_, r, picture, left, top);
     return true;
   }
 
  private:
+  THeadlessBackend& backend_;
   THeadlessBackend::Window& window_;
-  std::function<void(THeadlessBackend::Window&, const TRect&, const TBitmap&, std::int32_t, std::int32_t)> pend_;
 };
-
-}  // namespace
 
 std::unique_ptr<TPaintSession> THeadlessBackend::PaintWindow(TWindowId window, std::int32_t width, std::int32_t height,
                                                              std::span<const TRect> rects) {
@@ -112,16 +116,7 @@ std::unique_ptr<TPaintSession> THeadlessBackend::PaintWindow(TWindowId window, s
   ReadPendingShows();
   // A client area of a new size starts white, as a new window's would.
   if (!w.shown || w.shown->Width() != width || w.shown->Height() != height) w.shown.emplace(width, height);
-  // What a session shows from picture memory is read by the window system later (ReadPendingShows).
-  return std::make_unique<THeadlessPaintSession>(
-      w, rects, [this](Window& window, const TRect& r, const TBitmap& picture, std::int32_t left, std::int32_t top) {
-        TPendingShow show{&window, picture.Memory()->Pixels(), picture.Width(), r, left, top, {}};
-        for (std::int32_t y = r.Top; y < r.Bottom; ++y) {
-          const TColor* row = show.memory + static_cast<std::ptrdiff_t>(y - top) * show.pitch - left;
-          show.shownPixels.insert(show.shownPixels.end(), row + r.Left, row + r.Right);
-        }
-        AddPendingShow(std::move(show));
-      });
+  return std::make_unique<THeadlessPaintSession>(*this, w, rects);
 }
 
 std::unique_ptr<TPictureMemory> THeadlessBackend::CreatePictureMemory(TWindowId window, std::int32_t width,

@@ -94,6 +94,7 @@ class THeadlessBackend : public TBackend {
 
  private:
   friend class THeadlessMemory;
+  friend class THeadlessPaintSession;
   // A rectangle of a window's client shown from picture memory, not yet read by the window system:
   // the pixels it had when shown, to compare when it is read.
   struct TPendingShow {
@@ -107,7 +108,8 @@ class THeadlessBackend : public TBackend {
   // Reads the pending shows (of one picture's memory, or all): a picture that changed meanwhile
   // shows on the screen as it is now, and counts as torn.
   void ReadPendingShows(const TColor* memory = nullptr);
-  void AddPendingShow(TPendingShow show) { pending_.push_back(std::move(show)); }
+  // Records a rectangle shown from picture memory, for the window system to read later.
+  void PendShow(Window& window, const TRect& rect, const TBitmap& picture, std::int32_t left, std::int32_t top);
   TWindowEvent Make(TWindowEvent::Kind kind) const;
 
   std::deque<Window> windows_;  // a deque: a paint session holds on to its window
