@@ -151,8 +151,10 @@ BENCHMARK(BM_FrameAgainstClear)->Unit(benchmark::kMicrosecond);
 // Frames as the running program meets them: between two ticks it sleeps 50 ms while the X server
 // and others run, so the picture and the tables are no longer in the caches. Other memory (16 MiB,
 // more than the caches hold) is written between frames, outside the timing.
-void BM_FrameAfterOtherWork(benchmark::State& state) {
-  TTurningGlobe globe;
+// Its yardstick, BM_ClearAfterOtherWork, is one clear of the whole picture met the same way (each
+// clear changes the colour, so none can skip pixels).
+template <class Work>
+void AfterOtherWork(benchmark::State& state, Work&& work) {
   std::vector<std::uint64_t> other(std::size_t{2} << 20);
   std::uint64_t round = 0;
   for (auto _ : state) {
@@ -160,10 +162,21 @@ void BM_FrameAfterOtherWork(benchmark::State& state) {
     std::fill(other.begin(), other.end(), ++round);
     benchmark::ClobberMemory();
     state.ResumeTiming();
-    globe.DrawNext();
+    work(round);
   }
 }
+
+void BM_FrameAfterOtherWork(benchmark::State& state) {
+  TTurningGlobe globe;
+  AfterOtherWork(state, [&](std::uint64_t) { globe.DrawNext(); });
+}
 BENCHMARK(BM_FrameAfterOtherWork)->Unit(benchmark::kMicrosecond);
+
+void BM_ClearAfterOtherWork(benchmark::State& state) {
+  TTurningGlobe globe;
+  AfterOtherWork(state, [&](std::uint64_t round) { globe.Image().Clear(round % 2 ? clBlack : clBlue); });
+}
+BENCHMARK(BM_ClearAfterOtherWork)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace zarn

@@ -1,8 +1,11 @@
-"""Compares two builds of the program under Xvfb in alternating runs of bench/measure_window.py, so
-that both meet the same load of the machine: the medians and ranges of the program's and the X
-server's CPU per tick, the time to the first picture and the peak resident memory.
+"""Compares builds of the program under Xvfb in alternating runs of bench/measure_window.py, so
+that all meet the same load of the machine: the medians and ranges of the program's and the X
+server's CPU per tick, the time to the first picture and the peak resident memory, each against
+the first program's.
 
-usage: python3 bench/compare_window.py OLD NEW [--rounds 5] [--seconds 8] [--depth 24]
+usage: python3 bench/compare_window.py OLD NEW [MORE...] [--rounds 5] [--seconds 8] [--depth 24]
+
+A program may be given with its arguments, as one word: "build/bench/zarn_tick_floor nothing".
 """
 
 import argparse
@@ -29,25 +32,26 @@ def measure(program, seconds, depth):
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("old")
-    parser.add_argument("new")
+    parser.add_argument("programs", nargs="+", metavar="PROGRAM")
     parser.add_argument("--rounds", type=int, default=5)
     parser.add_argument("--seconds", type=float, default=8.0)
     parser.add_argument("--depth", type=int, default=24)
     args = parser.parse_args()
-    runs = {args.old: [], args.new: []}
+    if len(args.programs) < 2:
+        parser.error("give two programs or more")
+    runs = [[] for _ in args.programs]
     for _ in range(args.rounds):
-        for program in (args.old, args.new):
-            runs[program].append(measure(program, args.seconds, args.depth))
-    print(f"depth {args.depth}, {args.rounds} alternating runs of {args.seconds:g} s each: median [min-max]")
+        for program, program_runs in zip(args.programs, runs):
+            program_runs.append(measure(program, args.seconds, args.depth))
+    print(f"depth {args.depth}, {args.rounds} alternating runs of {args.seconds:g} s each: median [min-max], "
+          "and the median against the first program's")
     for name in FIGURES:
-        cells = []
-        for program in (args.old, args.new):
-            values = [r[name] for r in runs[program]]
-            cells.append(f"{statistics.median(values):g} [{min(values):g}-{max(values):g}]")
-        ratio = statistics.median(r[name] for r in runs[args.new]) / max(
-            statistics.median(r[name] for r in runs[args.old]), 1e-9)
-        print(f"  {name:18} old {cells[0]:24} new {cells[1]:24} new/old {ratio:.2f}")
+        print(f"  {name}")
+        first = statistics.median(r[name] for r in runs[0])
+        for program, program_runs in zip(args.programs, runs):
+            values = [r[name] for r in program_runs]
+            median = statistics.median(values)
+            print(f"    {median:8g} [{min(values):g}-{max(values):g}]  {median / max(first, 1e-9):5.2f}  {program}")
 
 
 if __name__ == "__main__":

@@ -4,6 +4,8 @@ seconds less what it spends idle, and the program's peak resident memory.
 
 usage: python3 bench/measure_window.py build/zarn [seconds] [--depth 24] [--syscalls]
 
+The program may be given with its arguments, as one word: "build/bench/zarn_tick_floor nothing".
+
 --depth is the X server's colour depth (8, 15, 16, 24, 30): Xvfb's screen 0 is 1280x1024 at it.
 --syscalls then counts the program's system calls over as many seconds more (strace -c, which
 slows the program: only the counts are worth reading).
@@ -11,6 +13,7 @@ slows the program: only the counts are worth reading).
 
 import argparse
 import os
+import shlex
 import signal
 import subprocess
 import sys
@@ -80,14 +83,15 @@ def main():
     parser.add_argument("--depth", type=int, default=24)
     parser.add_argument("--syscalls", action="store_true")
     args = parser.parse_args()
-    program = os.path.abspath(args.program)
+    program, *program_args = shlex.split(args.program)
+    program = os.path.abspath(program)
     display = Display(screens=((1280, 1024, args.depth),))
     try:
         xvfb = display.xvfb.pid
         (idle,), idle_span = cpu_over([xvfb], min(args.seconds, 5.0))
         idle_rate = idle / idle_span
         start = time.monotonic()
-        p = display.launch(program)
+        p = display.launch(program, *program_args)
         p.find_window()
         # The first picture: the outline's rightmost point turns blue.
         while True:
