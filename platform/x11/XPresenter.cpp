@@ -33,6 +33,18 @@ const xcb_format_t* PixmapFormatOf(xcb_connection_t* c, int depth) {
   return nullptr;
 }
 
+// Whether the server makes pixmaps of shared memory in the layout of its images.
+bool HasSharedPixmaps(xcb_connection_t* c) {
+  const auto shm = Owned(xcb_shm_query_version_reply(c, xcb_shm_query_version(c), nullptr));
+  return shm && shm->shared_pixmaps && shm->pixmap_format == XCB_IMAGE_FORMAT_Z_PIXMAP;
+}
+
+// Whether the server keeps pixels in this machine's byte order.
+bool ServerOrder(xcb_connection_t* c) {
+  return (xcb_get_setup(c)->image_byte_order == XCB_IMAGE_ORDER_LSB_FIRST) ==
+         (std::endian::native == std::endian::little);
+}
+
 int BitsPerPixelOf(xcb_connection_t* c, int depth) {
   const xcb_format_t* format = PixmapFormatOf(c, depth);
   const int bits = format ? format->bits_per_pixel : 0;
@@ -198,19 +210,49 @@ TXPresenter::TXPresenter(TXConnectionPtr connection, xcb_window_t window, const 
   // The server's answer to MIT-SHM was asked for when the connection was made.
   const xcb_query_extension_reply_t* shm = xcb_get_extension_data(c(), &xcb_shm_id);
   offer_.sharedMemory = shm && shm->present;
-  offer_.composing =
-      RouteFor(layout_, {offer_.sharedMemory, true}) == TRoute::ComposePicture && SetUpComposing(visual.visual_id);
+  const bool sharedPixmaps = offer_.sharedMemory && HasSharedPixmaps(c());
+  offer_.composing = sharedPixmaps && RouteFor(layout_, {offer_.sharedMemory, true}) == TRoute::ComposePicture &&
+                     SetUpComposing(visual.visual_id);
   route_ = RouteFor(layout_, offer_);
+  if (sharedPixmaps) SetUpFence();
+}
+
+void TXPresenter::SetUpFence() {
+  // The pixel is read in this machine's byte order: a number read the other way round could pass
+  // for another.
+  if (!ServerOrder(c())) return;
+  std::uint32_t segment = 0;
+  std::uint8_t* memory = AttachSegment(sizeof(std::uint32_t), true, segment);
+  if (!memory) return;
+  const xcb_pixmap_t pixmap = xcb_generate_id(c());
+  if (xcb_generic_error_t* refused =
+          xcb_request_check(c(), xcb_shm_create_pixmap_checked(c(), pixmap, window_, 1, 1, depth_, segment, 0))) {
+    std::free(refused);
+    xcb_shm_detach(c(), segment);
+    shmdt(memory);
+    return;
+  }
+  fence_ = {pixmap, segment, memory, depth_ >= 32 ? ~std::uint32_t{0} : (std::uint32_t{1} << depth_) - 1, 0};
+}
+
+bool TXPresenter::FenceReached() const {
+  // The server may be writing the pixel while it is read: one load of the whole pixel, and nothing
+  // this process does after it (drawing) moves before it.
+  std::uint32_t pixel = 0;
+  switch (layout_.BitsPerPixel()) {
+    case 8: pixel = __atomic_load_n(fence_.memory, __ATOMIC_ACQUIRE); break;
+    case 16: pixel = __atomic_load_n(reinterpret_cast<const std::uint16_t*>(fence_.memory), __ATOMIC_ACQUIRE); break;
+    default: pixel = __atomic_load_n(reinterpret_cast<const std::uint32_t*>(fence_.memory), __ATOMIC_ACQUIRE);
+  }
+  return (pixel & fence_.mask) == fence_.number;
 }
 
 bool TXPresenter::SetUpComposing(xcb_visualid_t visual) {
   xcb_connection_t* c = this->c();
-  const auto shm = Owned(xcb_shm_query_version_reply(c, xcb_shm_query_version(c), nullptr));
-  const bool sharedPixmaps = shm && shm->shared_pixmaps && shm->pixmap_format == XCB_IMAGE_FORMAT_Z_PIXMAP;
   const xcb_format_t* format24 = PixmapFormatOf(c, 24);
   const bool wholeUnits = format24 && format24->bits_per_pixel == 32;  // pixmaps of depth 24 keep 32 bits a pixel
   const xcb_query_extension_reply_t* render = xcb_get_extension_data(c, &xcb_render_id);
-  if (!sharedPixmaps || !wholeUnits || !render || !render->present) return false;
+  if (!wholeUnits || !render || !render->present) return false;
   std::free(xcb_render_query_version_reply(c, xcb_render_query_version(c, 0, 11), nullptr));
   const auto formats = Owned(xcb_render_query_pict_formats_reply(c, xcb_render_query_pict_formats(c), nullptr));
   if (!formats) return false;
@@ -251,8 +293,13 @@ bool TXPresenter::SetUpComposing(xcb_visualid_t visual) {
 
 TXPresenter::~TXPresenter() {
   // An answer still due is of no more use.
-  if (!frameRead_ && answerIsReply_) xcb_discard_reply(c(), lastRead_);
+  if (!frameRead_ && answer_ == TAnswer::Reply) xcb_discard_reply(c(), lastRead_);
   ReleaseConverted();
+  if (fence_.memory) {
+    xcb_free_pixmap(c(), fence_.pixmap);
+    xcb_shm_detach(c(), fence_.segment);
+    shmdt(fence_.memory);
+  }
   if (windowPicture_) xcb_render_free_picture(c(), windowPicture_);
   xcb_free_gc(c(), gc_);
   xcb_flush(c());
@@ -372,9 +419,7 @@ void TXPresenter::PutPlain(const TPut& p) {
   const std::size_t rowBytes = RowBytes(p.sourceWidth, layout_);
   std::uint8_t* data = converted_.data + p.offset;
   // Converted in this machine's byte order; the server may keep the other.
-  const bool serverOrder = (xcb_get_setup(c())->image_byte_order == XCB_IMAGE_ORDER_LSB_FIRST) ==
-                           (std::endian::native == std::endian::little);
-  if (!serverOrder) SwapBytes(data, rowBytes * p.sourceHeight, layout_.BitsPerPixel());
+  if (!ServerOrder(c())) SwapBytes(data, rowBytes * p.sourceHeight, layout_.BitsPerPixel());
   // A request's length is counted in 4-byte units, its header included.
   const std::size_t most = std::size_t{xcb_get_maximum_request_length(c())} * 4 - sizeof(xcb_put_image_request_t);
   const std::int32_t rowsEach = static_cast<std::int32_t>(std::max<std::size_t>(most / rowBytes, 1));
@@ -389,7 +434,9 @@ void TXPresenter::PutPlain(const TPut& p) {
 
 void TXPresenter::Send(std::span<const TRequest> requests) {
   xcb_connection_t* c = this->c();
-  // The last request that reads shared memory answers for the frame.
+  // After the last request that reads shared memory, the fence is filled; without a fence, that
+  // request answers for the frame.
+  const bool fenced = fence_.memory != nullptr;
   std::size_t lastRead = requests.size();
   for (std::size_t i = 0; i < requests.size(); ++i) {
     const auto* put = std::get_if<TPut>(&requests[i]);
@@ -420,19 +467,31 @@ void TXPresenter::Send(std::span<const TRequest> requests) {
       const xcb_void_cookie_t sent = xcb_shm_put_image(
           c, window_, gc_, static_cast<std::uint16_t>(put.sourceWidth), static_cast<std::uint16_t>(put.sourceHeight),
           static_cast<std::uint16_t>(put.sourceX), static_cast<std::uint16_t>(put.sourceY), to.width, to.height, to.x,
-          to.y, depth_, XCB_IMAGE_FORMAT_Z_PIXMAP, i == lastRead ? 1 : 0,
+          to.y, depth_, XCB_IMAGE_FORMAT_Z_PIXMAP, i == lastRead && !fenced ? 1 : 0,
           put.segment ? put.segment : converted_.segment, put.offset);
-      if (i == lastRead) {
+      if (i == lastRead && !fenced) {
         lastRead_ = sent.sequence;
-        answerIsReply_ = false;
+        answer_ = TAnswer::Completion;
         frameRead_ = false;
       }
     }
   }
-  if (lastRead < requests.size() && std::holds_alternative<TCompose>(requests[lastRead])) {
+  if (lastRead < requests.size() && fenced) {
+    // Each frame's number differs from the last one's, which the pixel may still hold: a session
+    // begins only once the server has read the one before. 0 is the pixel's first value.
+    fence_.number = fence_.number == fence_.mask ? 1 : fence_.number + 1;
+    if (fence_.number != gcPixel_) {
+      gcPixel_ = fence_.number;
+      xcb_change_gc(c, gc_, XCB_GC_FOREGROUND, &gcPixel_);
+    }
+    const xcb_rectangle_t pixel{0, 0, 1, 1};
+    xcb_poly_fill_rectangle(c, fence_.pixmap, gc_, 1, &pixel);
+    answer_ = TAnswer::Fence;
+    frameRead_ = false;
+  } else if (lastRead < requests.size() && std::holds_alternative<TCompose>(requests[lastRead])) {
     // A composition sends no completion: a reply to a request after it answers instead.
     lastRead_ = xcb_get_input_focus(c).sequence;
-    answerIsReply_ = true;
+    answer_ = TAnswer::Reply;
     frameRead_ = false;
   }
   // The connection is flushed before the program sleeps.
@@ -440,16 +499,23 @@ void TXPresenter::Send(std::span<const TRequest> requests) {
 
 void TXPresenter::Seen(std::uint32_t sequence) {
   // Request numbers go round at 2^32.
-  if (!frameRead_ && !answerIsReply_ && static_cast<std::int32_t>(sequence - lastRead_) >= 0) frameRead_ = true;
+  if (!frameRead_ && answer_ == TAnswer::Completion && static_cast<std::int32_t>(sequence - lastRead_) >= 0) {
+    frameRead_ = true;
+  }
 }
 
 void TXPresenter::WaitForServer() {
   if (frameRead_) return;
-  // The completion event of the last put has normally come long before the next frame, and the
-  // backend has told of it. Not yet, or the answer is a reply: wait for it (a lost connection
-  // answers at once). A reply that has come is taken from what was read without reading again.
+  // The fence has normally been filled, or the completion event of the last put come (and the
+  // backend told of it), long before the next frame. Not yet, or the answer is a reply: wait for a
+  // reply (a lost connection answers at once). A reply that has come is taken from what was read
+  // without reading again.
+  if (answer_ == TAnswer::Fence && FenceReached()) {
+    frameRead_ = true;
+    return;
+  }
   const xcb_get_input_focus_cookie_t answer =
-      answerIsReply_ ? xcb_get_input_focus_cookie_t{lastRead_} : xcb_get_input_focus(c());
+      answer_ == TAnswer::Reply ? xcb_get_input_focus_cookie_t{lastRead_} : xcb_get_input_focus(c());
   std::free(xcb_get_input_focus_reply(c(), answer, nullptr));
   frameRead_ = true;
 }

@@ -17,10 +17,14 @@
 // connection on the last route. When the server refuses what it offered, the route is chosen again
 // without it.
 //
-// Nothing waits for the server after a frame: its last request that reads shared memory asks for
-// an answer (the put's completion event, or a reply), and shared pixels change again (the next
-// paint, the next drawing) only once the server has answered. The answer comes on the program's
-// one connection; the backend, which reads its events, tells the presenter of each (Seen).
+// Nothing waits for the server after a frame, and shared pixels change again (the next paint, the
+// next drawing) only once the server has read them. The server handles a connection's requests in
+// order, so a request after the frame's last one that reads shared memory tells when it is done:
+// where the server has shared pixmaps, that request fills a pixel of one (the fence) with the
+// frame's number, and the pixel is read in memory, so that nothing comes on the connection to wake
+// the sleeping program. Otherwise the last put asks for a completion event, which the backend
+// passes on as it reads its events (Seen), or a request with a reply follows the last composition;
+// and where the fence has not caught up when shared pixels are to change, a reply is waited for.
 #pragma once
 
 #include <xcb/render.h>
@@ -105,7 +109,8 @@ class TXPresenter final {
   xcb_connection_t* c() const { return connection_->get(); }
   // The server refused part of its offer: the route is chosen again without it.
   void Downgrade(const TOffer& refused);
-  // Whether the server can compose 8-bit-channel pictures onto the window; sets up for it if so.
+  // Whether the server can compose 8-bit-channel pictures onto the window, given that it has shared
+  // pixmaps; sets up for it if so.
   bool SetUpComposing(xcb_visualid_t visual);
   // A shared memory segment of `bytes`, attached by the server (read-only unless `serverWrites`),
   // or null: then the server has refused shared memory.
@@ -138,11 +143,26 @@ class TXPresenter final {
 
   TConverted converted_;
   std::size_t convertedUsed_ = 0;  // by the session being painted
-  // The request that answers for the last frame that the server read from shared memory: the last
-  // put, which sends a completion event, or a request with a reply.
+  // How the server tells that it has read the last frame that it read from shared memory.
+  enum class TAnswer : std::uint8_t { Completion, Reply, Fence };
+  TAnswer answer_ = TAnswer::Completion;
+  // The request that answers for it: the put that sends a completion event, or the one with a reply.
   std::uint32_t lastRead_ = 0;
-  bool answerIsReply_ = false;
   bool frameRead_ = true;  // whether the server has read the shared pixels of that frame
+
+  // A one-pixel pixmap in shared memory that the server fills with each frame's number (never 0)
+  // after the frame; no memory where the server has no shared pixmaps.
+  struct TFence {
+    xcb_pixmap_t pixmap = 0;
+    std::uint32_t segment = 0;
+    std::uint8_t* memory = nullptr;
+    std::uint32_t mask = 0;    // the pixel's bits
+    std::uint32_t number = 0;  // the last frame's
+  };
+  TFence fence_;
+  void SetUpFence();
+  // Whether the fence holds the last frame's number.
+  bool FenceReached() const;
 };
 
 }  // namespace zarn
