@@ -183,6 +183,29 @@ bool TX11Backend::WindowManagerRunning() {
   return running;
 }
 
+void TX11Backend::SendToRoot(const void* event) {
+  xcb_send_event(c(), 0, screen_->root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                 static_cast<const char*>(event));
+}
+
+void TX11Backend::AskWindowManager(xcb_window_t window, xcb_atom_t type, std::initializer_list<std::uint32_t> values) {
+  xcb_client_message_event_t ask{};
+  ask.response_type = XCB_CLIENT_MESSAGE;
+  ask.format = 32;
+  ask.window = window;
+  ask.type = type;
+  std::copy_n(values.begin(), std::min<std::size_t>(values.size(), 5), ask.data.data32);
+  SendToRoot(&ask);
+}
+
+void TX11Backend::AnswerPing(const xcb_client_message_event_t& ping) {
+  // The ping goes back to the root window, as the EWMH asks.
+  xcb_client_message_event_t pong = ping;
+  pong.response_type = XCB_CLIENT_MESSAGE;
+  pong.window = screen_->root;
+  SendToRoot(&pong);
+}
+
 void TX11Backend::SetText(xcb_window_t window, const std::string& caption) {
   const auto length = static_cast<std::uint32_t>(caption.size());
   for (const xcb_atom_t name :
@@ -273,13 +296,7 @@ TWindowId TX11Backend::OpenWindow(const TWindowSettings& s, std::int32_t& client
   if (WindowManagerRunning()) {
     // The frame's extents before the window is shown, where the window manager tells them (as the
     // EWMH lets it): the window then opens at its size. Otherwise it is sized once framed.
-    xcb_client_message_event_t ask{};
-    ask.response_type = XCB_CLIENT_MESSAGE;
-    ask.format = 32;
-    ask.window = id;
-    ask.type = atoms_[kNetRequestFrameExtents];
-    xcb_send_event(c(), 0, screen_->root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
-                   reinterpret_cast<const char*>(&ask));
+    AskWindowManager(id, atoms_[kNetRequestFrameExtents]);
     xcb_flush(c());
     const std::int64_t end = NowMs() + 200;
     while (!FitToFrame(id, added) && NowMs() < end) {
@@ -349,8 +366,7 @@ void TX11Backend::HideWindow(TWindowId id) {
   unmap.response_type = XCB_UNMAP_NOTIFY;
   unmap.event = screen_->root;
   unmap.window = id;
-  xcb_send_event(c(), 0, screen_->root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
-                 reinterpret_cast<const char*>(&unmap));
+  SendToRoot(&unmap);
   xcb_flush(c());
 }
 
@@ -376,17 +392,9 @@ void TX11Backend::SetStayOnTop(TWindowId id, bool onTop) {
   if (!window) return;
   window->settings.stayOnTop = onTop;
   if (window->revealed && WindowManagerRunning()) {
-    // Once the window manager has the window, the state is its to change: it is asked.
-    xcb_client_message_event_t ask{};
-    ask.response_type = XCB_CLIENT_MESSAGE;
-    ask.format = 32;
-    ask.window = id;
-    ask.type = atoms_[kNetWmState];
-    ask.data.data32[0] = onTop ? 1 : 0;  // add, remove
-    ask.data.data32[1] = atoms_[kNetWmStateAbove];
-    ask.data.data32[3] = 1;  // asked by an application
-    xcb_send_event(c(), 0, screen_->root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
-                   reinterpret_cast<const char*>(&ask));
+    // Once the window manager has the window, the state is its to change: it is asked (add or
+    // remove, the state, none, asked by an application).
+    AskWindowManager(id, atoms_[kNetWmState], {onTop ? 1u : 0u, atoms_[kNetWmStateAbove], 0, 1});
   } else if (onTop) {
     xcb_change_property(c(), XCB_PROP_MODE_REPLACE, id, atoms_[kNetWmState], XCB_ATOM_ATOM, 32, 1,
                         &atoms_[kNetWmStateAbove]);
@@ -567,12 +575,7 @@ void TX11Backend::HandleClientMessage(const xcb_client_message_event_t& message)
     out.window = message.window;
     Push(out);
   } else if (protocol == atoms_[kNetWmPing]) {
-    // Alive: the ping goes back to the root window, as the EWMH asks.
-    xcb_client_message_event_t pong = message;
-    pong.response_type = XCB_CLIENT_MESSAGE;
-    pong.window = screen_->root;
-    xcb_send_event(c(), 0, screen_->root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
-                   reinterpret_cast<const char*>(&pong));
+    AnswerPing(message);
   }
 }
 

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -97,6 +98,12 @@ class TX11Backend : public TBackend {
   // Picks the visual the windows are made with.
   void ChooseVisual();
   bool WindowManagerRunning();
+  // Sends an event to the window manager through the root window, as the ICCCM and the EWMH ask.
+  void SendToRoot(const void* event);
+  // A client message of `type` about `window` to the window manager, with up to five values.
+  void AskWindowManager(xcb_window_t window, xcb_atom_t type, std::initializer_list<std::uint32_t> values = {});
+  // Answers the window manager's ping of one of the program's windows: alive.
+  void AnswerPing(const xcb_client_message_event_t& ping);
   // The properties a window manager reads, set on a new window.
   void SetProperties(xcb_window_t window, const TWindowSettings& settings, bool dialog);
   void SetText(xcb_window_t window, const std::string& caption);

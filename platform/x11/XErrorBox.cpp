@@ -217,12 +217,7 @@ bool TXErrorBox::Handle(const xcb_generic_event_t* event) {
       const auto* message = reinterpret_cast<const xcb_client_message_event_t*>(event);
       if (message->type != backend_.atoms_[TX11Backend::kWmProtocols] || message->format != 32) return false;
       if (message->data.data32[0] == backend_.atoms_[TX11Backend::kWmDeleteWindow]) return true;
-      // A ping is answered as the program's windows answer it.
-      xcb_client_message_event_t pong = *message;
-      pong.window = backend_.screen_->root;
-      xcb_send_event(c_, 0, backend_.screen_->root,
-                     XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
-                     reinterpret_cast<const char*>(&pong));
+      if (message->data.data32[0] == backend_.atoms_[TX11Backend::kNetWmPing]) backend_.AnswerPing(*message);
       return false;
     }
     default: return false;
