@@ -27,7 +27,7 @@ struct TBrush {
 };
 
 // Told of each change that drawing makes to a picture, call by call (for watching what each call
-// did; showing the picture needs only the canvas's accumulated Changes).
+// did; showing the picture needs only what HasChanges and TakeChanges give).
 class TCanvasObserver {
  public:
   // Once per drawing call that reached the picture: `areas` (one or more rectangles, right and

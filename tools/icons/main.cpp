@@ -67,14 +67,15 @@ void WriteWindowIcon(const std::vector<int>& sizes, const std::filesystem::path&
       for (std::int32_t y = 0; y < size; ++y) {
         for (std::int32_t x = 0; x < size; ++x) {
           const zarn::TColor c = picture.Pixel(x, y);
-          icon.push_back(inside(x, y) ? 0xFF000000u | (c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF) : 0u);
+          icon.push_back(inside(x, y) ? 0xFF000000u | zarn::TBitmap::SwapRedBlue(c) : 0u);
         }
       }
     });
   }
   std::ofstream out(file);
   out << "// Written by zarn-icons --window-icon: the globe's first frame as the window's icon.\n"
-         "#include \"app/WindowIcon.h\"\n\nnamespace zarn {\n\nstd::vector<std::uint32_t> WindowIcon() {\n"
+         "#include \"app/WindowIcon.h\"\n\n#include <iterator>\n\nnamespace zarn {\n\nstd::vector<std::uint32_t> "
+         "WindowIcon() {\n"
          "  static constexpr std::uint32_t kIcon[] = {";
   for (std::size_t i = 0; i < icon.size(); ++i) out << (i % 8 ? " " : "\n      ") << icon[i] << "u,";
   out << "\n  };\n  return {std::begin(kIcon), std::end(kIcon)};\n}\n\n}  // namespace zarn\n";
