@@ -215,17 +215,30 @@ void TX11Backend::SetText(xcb_window_t window, const std::string& caption) {
 }
 
 void TX11Backend::SetSizeHints(xcb_window_t window, std::int32_t left, std::int32_t top, std::int32_t width,
-                               std::int32_t height) {
+                               std::int32_t height, bool fixed) {
   // Where the window goes and its size, as the program asked (USPosition, USSize, PPosition, PSize);
   // the gravity NorthWest puts the frame's outer corner at the position.
-  enum : std::uint32_t { kUSPosition = 1, kUSSize = 2, kPPosition = 4, kPSize = 8, kPMinSize = 16, kPWinGravity = 512 };
+  enum : std::uint32_t {
+    kUSPosition = 1,
+    kUSSize = 2,
+    kPPosition = 4,
+    kPSize = 8,
+    kPMinSize = 16,
+    kPMaxSize = 32,
+    kPWinGravity = 512
+  };
   std::uint32_t hints[18] = {};
-  hints[0] = kUSPosition | kUSSize | kPPosition | kPSize | kPMinSize | kPWinGravity;
+  hints[0] =
+      kUSPosition | kUSSize | kPPosition | kPSize | kPMinSize | kPWinGravity | (fixed ? std::uint32_t{kPMaxSize} : 0u);
   hints[1] = static_cast<std::uint32_t>(left);
   hints[2] = static_cast<std::uint32_t>(top);
   hints[3] = static_cast<std::uint32_t>(width);
   hints[4] = static_cast<std::uint32_t>(height);
-  hints[5] = hints[6] = 1;  // the least size
+  // The least size, and the largest where the size is fixed.
+  hints[5] = fixed ? hints[3] : 1;
+  hints[6] = fixed ? hints[4] : 1;
+  hints[7] = fixed ? hints[3] : 0;
+  hints[8] = fixed ? hints[4] : 0;
   hints[17] = XCB_GRAVITY_NORTH_WEST;
   xcb_change_property(c(), XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32, 18,
                       hints);

@@ -107,8 +107,10 @@ class TX11Backend : public TBackend {
   // The properties a window manager reads, set on a new window.
   void SetProperties(xcb_window_t window, const TWindowSettings& settings, bool dialog);
   void SetText(xcb_window_t window, const std::string& caption);
-  // WM_NORMAL_HINTS: the position and client size the program asks for.
-  void SetSizeHints(xcb_window_t window, std::int32_t left, std::int32_t top, std::int32_t width, std::int32_t height);
+  // WM_NORMAL_HINTS: the position and client size the program asks for; a `fixed` size is also the
+  // largest.
+  void SetSizeHints(xcb_window_t window, std::int32_t left, std::int32_t top, std::int32_t width, std::int32_t height,
+                    bool fixed = false);
   // The frame's extents once the window manager has told them; false before.
   bool FrameExtents(xcb_window_t window, std::int32_t extents[4]);
   // Sizes the client so that the frame has the window's outer size; false while the frame is not

@@ -128,14 +128,7 @@ TXErrorBox::TXErrorBox(TX11Backend& backend, const std::string& title, const std
   settings.stayOnTop = true;
   backend.SetProperties(window_, settings, true);
   // Not to be resized: the least and the largest size are its size.
-  std::uint32_t hints[18] = {};
-  hints[0] = 1 | 2 | 4 | 8 | 16 | 32;
-  hints[1] = static_cast<std::uint32_t>(left);
-  hints[2] = static_cast<std::uint32_t>(top);
-  hints[3] = hints[5] = hints[7] = static_cast<std::uint32_t>(width_);
-  hints[4] = hints[6] = hints[8] = static_cast<std::uint32_t>(height_);
-  xcb_change_property(c_, XCB_PROP_MODE_REPLACE, window_, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32, 18,
-                      hints);
+  backend.SetSizeHints(window_, left, top, width_, height_, true);
   // It belongs to the program's first window.
   if (!backend.windows_.empty()) {
     const xcb_window_t owner = backend.windows_.begin()->first;
