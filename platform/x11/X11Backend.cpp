@@ -67,7 +67,7 @@ int FreeDescriptors(int enough) {
                              "\" (at most " + std::to_string(limit.rlim_cur) + " may be open: ulimit -n)");
   }
   if (error == XCB_CONN_CLOSED_INVALID_SCREEN) {
-    throw std::runtime_error("cannot use the X display \"" + display + "\": it has no such screen");
+    throw ENoDisplay("cannot use the X display \"" + display + "\": it has no such screen");
   }
   throw ENoDisplay("cannot open the X display \"" + display + "\"");
 }

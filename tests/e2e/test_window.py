@@ -476,6 +476,13 @@ class OtherScreens(unittest.TestCase):
         self.assertEqual(parent, root_id(1, "-root"))
         self.assertNotEqual(parent, root_id(0, "-root"))
         Display.wait_for(lambda: globe_shown(p.client()), 5, "no globe")
+        # A screen the server does not have is a display that cannot be used, as any other.
+        r = subprocess.run([ZARN], env=dict(display.env, DISPLAY=display.name + ".5"), capture_output=True,
+                           text=True, timeout=10)
+        self.assertEqual(r.returncode, 2, r.stderr)
+        lines = r.stderr.splitlines()
+        self.assertEqual(len(lines), 1, lines)
+        self.assertIn('cannot use the X display "%s.5": it has no such screen' % display.name, lines[0])
 
     def test_losing_the_server_ends_at_once_with_one_line(self):
         display = self.on()
@@ -514,6 +521,11 @@ class WithoutDisplay(unittest.TestCase):
             r = subprocess.run([ZARN, "--help"], stdout=full, stderr=subprocess.PIPE, text=True, timeout=10)
         self.assertEqual(r.returncode, 1)
         self.assertEqual(r.stderr, "zarn: cannot write to standard output: No space left on device\n")
+        # Standard output closed by the caller: the answer is lost, and said to be.
+        r = subprocess.run(["sh", "-c", 'exec "$0" --version >&-', ZARN], stderr=subprocess.PIPE, text=True,
+                           timeout=10)
+        self.assertEqual(r.returncode, 1)
+        self.assertEqual(r.stderr, "zarn: cannot write to standard output: Bad file descriptor\n")
 
 
 if __name__ == "__main__":
