@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that one or more purposes need, those that are missing only (through
-# sudo when not run as root).
+# sudo when not run as root), waiting while another program holds the package manager's lock.
 #
 # usage: scripts/deps.sh PURPOSE...
 #   run       build the globe and the tools, and run them
@@ -74,8 +74,6 @@ done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
 echo "Installing: ${missing[*]}"
-sudo=""
-[ "$(id -u)" -ne 0 ] && sudo="sudo"
-export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get update -qq
-$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+source "$(dirname "$0")/apt.sh"
+apt_get update -qq
+apt_get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
