@@ -3,12 +3,9 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/resource.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -17,6 +14,7 @@
 #include <xcb/render.h>
 #include <xcb/shm.h>
 
+#include "platform/x11/XConnectionWait.h"
 #include "platform/x11/XErrorBox.h"
 
 namespace zarn {
@@ -87,12 +85,6 @@ const xcb_visualtype_t* FindVisual(const xcb_screen_t* screen, std::uint8_t want
     }
   }
   return best;
-}
-
-std::int64_t Milliseconds() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
 // X has no windows of no pixels.
@@ -611,44 +603,24 @@ bool TX11Backend::Wait(std::int64_t deadlineMs) {
   looked_ = false;
   for (;;) {
     if (quitSignals_.Pending()) return true;
-    // Events read while waiting for a reply are with xcb already.
-    Read(false);
-    if (!ready_.empty()) return true;
-    // Everything asked goes out before the sleep (xcb writes nothing when nothing waits).
-    xcb_flush(c());
-    const std::int64_t now = NowMs();
-    if (deadlineMs != kForever && now >= deadlineMs) {
+    const TWoken woken = WaitOnConnection(c(), quitSignals_.Fd(), deadlineMs, [this](bool read) {
+      Read(read);
+      // A read of the socket took what it had: the polls that follow need not read.
+      looked_ = read;
+      return !ready_.empty();
+    });
+    if (woken == TWoken::Taken) return true;
+    if (woken == TWoken::Deadline) {
       looked_ = true;
       return false;
     }
-    const int timeout =
-        deadlineMs == kForever ? -1 : static_cast<int>(std::min<std::int64_t>(deadlineMs - now, INT_MAX));
-    pollfd fds[2] = {{xcb_get_file_descriptor(c()), POLLIN, 0}, {quitSignals_.Fd(), POLLIN, 0}};
-    const int ready = poll(fds, 2, timeout);
-    if (ready < 0 && errno != EINTR)
-      throw std::runtime_error(std::string("cannot wait for events: ") + std::strerror(errno));
-    if (fds[1].revents != 0) {
-      // A quit signal: PollEvent takes it. (A byte whose request was taken already is drained.)
-      if (quitSignals_.Pending()) return true;
-      quitSignals_.Drain();
-    }
-    if (ready > 0 && fds[0].revents != 0) {
-      Read(true);
-      if (!ready_.empty()) {
-        looked_ = true;  // that read took what the socket had: the polls that follow need not read
-        return true;
-      }
-      continue;
-    }
-    if (ready == 0) {
-      // The time came and nothing else did.
-      looked_ = true;
-      return false;
-    }
+    // A quit signal: PollEvent takes it. (A byte whose request was taken already is drained.)
+    if (quitSignals_.Pending()) return true;
+    quitSignals_.Drain();
   }
 }
 
-std::int64_t TX11Backend::NowMs() { return Milliseconds(); }
+std::int64_t TX11Backend::NowMs() { return MonotonicMs(); }
 
 void TX11Backend::ShowErrorBox(const std::string& title, const std::string& message) {
   TXErrorBox(*this, title, message).Run();
