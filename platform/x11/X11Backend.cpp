@@ -202,15 +202,20 @@ bool TX11Backend::Supported(TAtom atom) {
 
 void TX11Backend::LookAtWindowManager() {
   manager_ = {};
-  const xcb_window_t check = PropertyValue(screen_->root, kNetSupportingWmCheck);
-  if (!check) return;
-  // Told when the check window goes (its manager ends), asked before its property is read so that
-  // nothing can go unnoticed in between; refused (BadWindow) when it has gone already.
-  const std::uint32_t events = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
-  xcb_discard_reply(c(), xcb_change_window_attributes_checked(c(), check, XCB_CW_EVENT_MASK, &events).sequence);
-  if (PropertyValue(check, kNetSupportingWmCheck) != check) return;
-  manager_.check = check;
-  manager_.answersFrameRequest = Supported(kNetRequestFrameExtents);
+  if (const xcb_window_t check = PropertyValue(screen_->root, kNetSupportingWmCheck)) {
+    // Told when the check window goes (its manager ends), asked before its property is read so
+    // that nothing can go unnoticed in between; refused (BadWindow) when it has gone already.
+    const std::uint32_t events = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    xcb_discard_reply(c(), xcb_change_window_attributes_checked(c(), check, XCB_CW_EVENT_MASK, &events).sequence);
+    if (PropertyValue(check, kNetSupportingWmCheck) == check) {
+      manager_.check = check;
+      manager_.answersFrameRequest = Supported(kNetRequestFrameExtents);
+      return;
+    }
+  }
+  // No one is left to restore a window that a manager minimised: the server maps it again as the
+  // manager ends, and its WM_STATE says nothing any more.
+  for (auto& [id, window] : windows_) SetVisibility(id, window, window.mapped, false);
 }
 
 void TX11Backend::SendToRoot(const void* event) {
