@@ -65,6 +65,22 @@ def shown_tick(program, frame, launched, exported):
     return next((t for t in range(last + 1) if frame(t).rgb == shot.rgb), None)
 
 
+def new_display(test, **kwargs):
+    """A display of its own for one test (closed at its end)."""
+    display = Display(**kwargs)
+    test.addCleanup(display.close)
+    return display
+
+
+def launched_with_globe(test, display):
+    """The program on `display` (stopped at the test's end), once its window shows the globe."""
+    p = display.launch(ZARN)
+    test.addCleanup(p.stop)
+    p.find_window()
+    Display.wait_for(lambda: globe_shown(p.client()), 5, "no globe")
+    return p
+
+
 def motion(program, seconds=0.2):
     """How the near-side coast moves between two screenshots `seconds` apart: (dx, dy) in pixels.
     The search reaches as far as the ticks between the start of the first screenshot and the end of
@@ -433,8 +449,7 @@ class Hidden(unittest.TestCase):
             frame = exported_frames(d, exported)
             for manager in (False, "openbox-undecorated"):
                 with self.subTest(manager=manager):
-                    display = Display(window_manager=manager)
-                    self.addCleanup(display.close)
+                    display = new_display(self, window_manager=manager)
                     launched = time.monotonic()
                     p = display.launch(ZARN)
                     self.addCleanup(p.stop)
@@ -456,7 +471,8 @@ class Hidden(unittest.TestCase):
                         display.run("xdotool", "windowmap", "--sync", p.window, check=True)
                     after = []
                     Display.wait_for(lambda: after.append(shown_tick(p, frame, launched, exported)) or
-                                     after[-1] is not None, 10, "the window shown again shows none of the exported frames")
+                                     after[-1] is not None, 10,
+                                     "the window shown again shows none of the exported frames")
                     self.assertGreater(after[-1], before[-1] + 1, "the ticks went on while it was hidden")
 
 
@@ -468,12 +484,8 @@ class OtherWindowManagers(unittest.TestCase):
     def test_picture_keys_and_close_button(self):
         for manager in ("fluxbox", "i3", "openbox+picom"):
             with self.subTest(manager=manager):
-                display = Display(window_manager=manager)
-                self.addCleanup(display.close)
-                p = display.launch(ZARN)
-                self.addCleanup(p.stop)
-                p.find_window()
-                Display.wait_for(lambda: globe_shown(p.client()), 5, "no globe")
+                display = new_display(self, window_manager=manager)
+                p = launched_with_globe(self, display)
                 shot = p.client()
                 self.assertTrue(fills_the_client(shot), "a band of the form's colour: the picture is smaller "
                                 "than the client area %dx%d" % (shot.width, shot.height))
@@ -486,10 +498,7 @@ class OtherWindowManagers(unittest.TestCase):
                 display.run("xdotool", "key", "a", check=True)
                 self.assertEqual(p.wait_exit(), 0)
 
-                q = display.launch(ZARN)
-                self.addCleanup(q.stop)
-                q.find_window()
-                Display.wait_for(lambda: globe_shown(q.client()), 5, "no globe")
+                q = launched_with_globe(self, display)
                 display.run("wmctrl", "-i", "-c", q.window, check=True)
                 self.assertEqual(q.wait_exit(), 0)
 
@@ -511,10 +520,11 @@ class WindowManagerGone(unittest.TestCase):
     def test_ended_before_the_start(self):
         for how in ("exit", "SIGTERM"):
             with self.subTest(how=how):
-                display = Display(window_manager=True)
-                self.addCleanup(display.close)
+                display = new_display(self, window_manager=True)
                 display.end_window_manager(how)
-                self.assertIn("_NET_SUPPORTING_WM_CHECK(WINDOW)", display.run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK"))
+                # What it leaves behind: the root's property names its check window, now gone.
+                self.assertIn("_NET_SUPPORTING_WM_CHECK(WINDOW)",
+                              display.run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK"))
                 p = display.launch(ZARN)
                 self.addCleanup(p.stop)
                 p.find_window()
@@ -524,12 +534,8 @@ class WindowManagerGone(unittest.TestCase):
                 self.keys_reach_it_after_a_click(display, p)
 
     def test_ended_while_running(self):
-        display = Display(window_manager=True)
-        self.addCleanup(display.close)
-        p = display.launch(ZARN)
-        self.addCleanup(p.stop)
-        p.find_window()
-        Display.wait_for(lambda: globe_shown(p.client()), 5, "no globe")
+        display = new_display(self, window_manager=True)
+        p = launched_with_globe(self, display)
         display.end_window_manager("exit")
         self.keys_reach_it_after_a_click(display, p)
 
