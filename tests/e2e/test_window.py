@@ -438,17 +438,52 @@ class WithWindowManager(OnDisplay):
 
 
 class Hidden(unittest.TestCase):
-    """While it cannot be seen the window is sent nothing; seen again, it shows the whole of the
-    frame that the ticks have reached meanwhile. Unmapped by another program without a window
-    manager, and minimised by openbox (its windows undecorated: the picture keeps the exported
-    frames' size)."""
+    """While it cannot be seen (unmapped, or iconic as WM_STATE says) the window is sent nothing;
+    seen again, it shows the whole of the frame that the ticks have reached meanwhile. Under openbox
+    its windows are undecorated, so that the picture keeps the exported frames' size."""
 
     def test_hidden_then_shown_again_shows_the_frame_of_now(self):
+        def minimise(display, p):
+            display.run("xdotool", "windowminimize", "--sync", p.window, check=True)
+            Display.wait_for(lambda: "Iconic" in p.prop("WM_STATE"), 5, "not minimised")
+
+        def restore(display, p):
+            display.run("xdotool", "windowactivate", "--sync", p.window, check=True)
+            Display.wait_for(lambda: "Normal" in p.prop("WM_STATE"), 5, "not restored")
+
+        def end_manager(display, p):
+            # openbox maps the windows it minimised as it ends, and leaves their WM_STATE Iconic.
+            display.end_window_manager("exit")
+
+        def unmap(display, p):
+            display.run("xdotool", "windowunmap", "--sync", p.window, check=True)
+
+        def map_again(display, p):
+            display.run("xdotool", "windowmap", "--sync", p.window, check=True)
+
+        def set_state(display, p, state):
+            display.run("xprop", "-id", p.window, "-f", "WM_STATE", "32cc", "-set", "WM_STATE", "%d,0" % state,
+                        check=True)
+
+        def mark_iconic(display, p):
+            # Iconic yet still mapped and on the screen, as a manager that keeps minimised windows
+            # mapped (for their thumbnails) leaves them: what the screen shows stays as it was.
+            set_state(display, p, 3)
+            time.sleep(0.2)
+            frozen = p.client()
+            time.sleep(0.5)
+            self.assertTrue(frozen.rgb == p.client().rgb, "the window was sent frames while iconic")
+
+        def mark_normal(display, p):
+            set_state(display, p, 1)
+
         with tempfile.TemporaryDirectory() as d:
             exported = 300
             frame = exported_frames(d, exported)
-            for manager in (False, "openbox-undecorated"):
-                with self.subTest(manager=manager):
+            for manager, hide, show in ((False, unmap, map_again), (False, mark_iconic, mark_normal),
+                                        ("openbox-undecorated", minimise, restore),
+                                        ("openbox-undecorated", minimise, end_manager)):
+                with self.subTest(manager=manager, hide=hide.__name__, show=show.__name__):
                     display = new_display(self, window_manager=manager)
                     launched = time.monotonic()
                     p = display.launch(ZARN)
@@ -457,18 +492,10 @@ class Hidden(unittest.TestCase):
                     before = []
                     Display.wait_for(lambda: before.append(shown_tick(p, frame, launched, exported)) or
                                      before[-1] is not None, 10, "the window shows none of the exported frames")
-                    if manager:
-                        display.run("xdotool", "windowminimize", "--sync", p.window, check=True)
-                        Display.wait_for(lambda: "Iconic" in p.prop("WM_STATE"), 5, "not minimised")
-                    else:
-                        display.run("xdotool", "windowunmap", "--sync", p.window, check=True)
+                    hide(display, p)
                     time.sleep(1)
                     self.assertIsNone(p.process.poll())
-                    if manager:
-                        display.run("xdotool", "windowactivate", "--sync", p.window, check=True)
-                        Display.wait_for(lambda: "Normal" in p.prop("WM_STATE"), 5, "not restored")
-                    else:
-                        display.run("xdotool", "windowmap", "--sync", p.window, check=True)
+                    show(display, p)
                     after = []
                     Display.wait_for(lambda: after.append(shown_tick(p, frame, launched, exported)) or
                                      after[-1] is not None, 10,
