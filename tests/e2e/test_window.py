@@ -12,7 +12,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xsession import Display, Picture, shift_between  # noqa: E402
+from xsession import LATE_TILE, Display, Picture, shift_between  # noqa: E402
 
 ZARN = FRAMES = None
 
@@ -505,8 +505,9 @@ class Hidden(unittest.TestCase):
 
 class OtherWindowManagers(unittest.TestCase):
     """Managers that behave unlike openbox: fluxbox frames the window only once it is mapped (the
-    extents come after), i3 tiles it (its size is the tile's), picom composites beside openbox.
-    The picture is made at the size the manager gives the window: the globe whole and centred."""
+    extents come after), i3 tiles it (its size is the tile's), picom composites beside openbox, and
+    a scripted one sizes it just after mapping it. The picture is made at the size the manager gives
+    the window: the globe whole and centred."""
 
     def test_picture_keys_and_close_button(self):
         for manager in ("fluxbox", "i3", "openbox+picom"):
@@ -528,6 +529,14 @@ class OtherWindowManagers(unittest.TestCase):
                 q = launched_with_globe(self, display)
                 display.run("wmctrl", "-i", "-c", q.window, check=True)
                 self.assertEqual(q.wait_exit(), 0)
+
+
+    def test_picture_takes_a_size_given_just_after_mapping(self):
+        # As sway does: the tile's size comes a moment after the window is mapped.
+        p = launched_with_globe(self, new_display(self, window_manager="late-tiler"))
+        shot = p.client()
+        self.assertEqual((shot.width, shot.height), LATE_TILE)
+        self.assertTrue(fills_the_client(shot), "a band of the form's colour: the picture is smaller than the client")
 
 
 class WindowManagerGone(unittest.TestCase):

@@ -29,7 +29,9 @@ default_border normal
 """
 
 # The window managers a display can run, by name: openbox, and others that behave differently.
-WINDOW_MANAGERS = ("openbox", "openbox-undecorated", "fluxbox", "i3", "openbox+picom")
+# late-tiler is a scripted one (late_tiler.py) that gives each window a tile's size after mapping it.
+WINDOW_MANAGERS = ("openbox", "openbox-undecorated", "fluxbox", "i3", "openbox+picom", "late-tiler")
+LATE_TILE = (1000, 800)
 
 
 class Display:
@@ -74,6 +76,9 @@ class Display:
             with open(config, "w") as f:
                 f.write(I3_CONFIG)
             command = ["i3", "-c", config]
+        elif manager == "late-tiler":
+            command = [sys.executable, os.path.join(os.path.dirname(os.path.abspath(__file__)), "late_tiler.py"),
+                       *map(str, LATE_TILE), "50"]
         else:
             command = [manager]
         self.wm = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
