@@ -6,7 +6,7 @@
 #   run       build the globe and the tools, and run them
 #   format    check the code against .clang-format
 #   unit      the unit tests and the benchmarks (the build tree of scripts/test.sh)
-#   e2e       the real window under Xvfb, with and without a window manager
+#   e2e       the real window under Xvfb, with and without window managers
 #   package   the Debian package built, checked, installed and removed
 #   sanitize  the unit tests with AddressSanitizer and UndefinedBehaviorSanitizer
 #   clang     everything built with clang
@@ -31,10 +31,11 @@ usage() {
 build=(g++ cmake ninja-build pkg-config libpng-dev libgif-dev)
 window=(libxcb1-dev libxcb-shm0-dev libxcb-render0-dev libxcb-xkb-dev libxkbcommon-dev libxkbcommon-x11-dev)
 gtest=(googletest libgtest-dev)
-# The virtual display, its tools, a window manager, and an X input method (uim-xim) for the test
-# that keys still reach the window while one runs.
-xserver=(xvfb xdotool x11-utils x11-apps x11-xserver-utils x11-xkb-utils wmctrl imagemagick openbox python3 procps
-         uim-xim)
+# The virtual display, its tools, window managers (openbox; fluxbox, which frames a window once it
+# is mapped; i3, which tiles; picom, which composites beside openbox), and an X input method
+# (uim-xim) for the test that keys still reach the window while one runs.
+xserver=(xvfb xdotool x11-utils x11-apps x11-xserver-utils x11-xkb-utils wmctrl imagemagick openbox fluxbox i3-wm
+         picom python3 procps uim-xim)
 
 packages_of() {
   case "$1" in
