@@ -477,6 +477,12 @@ class OtherScreens(unittest.TestCase):
                                        timeout=30)
                 self.assertEqual(check.returncode, 0, "the server's segments changed: " + check.stdout)
 
+    def test_over_tcp_shows_exactly_the_exported_frame(self):
+        # A server reached over the network is given no memory of this process: every picture
+        # goes through the connection.
+        display = self.on(server_args=("-listen", "tcp"))
+        self.assert_shows_the_exported_frames(display, extra_env={"DISPLAY": "127.0.0.1" + display.name})
+
     def test_starts_on_a_server_without_randr_monitors(self):
         display = self.on()
         display.run("xrandr", "--fb", "1280x1024", "--output", "screen", "--off", check=True)
