@@ -3,28 +3,33 @@
 //
 // | route          | when                                                   | a picture's memory, handed out     |
 // |----------------|--------------------------------------------------------|------------------------------------|
-// | PutPicture     | shared memory; 32-bit pixels of 8-bit channels          | a segment in the screen's order,   |
-// |                |                                                        | put as it is (MIT-SHM)             |
-// | ComposePicture | shared memory; true colour of 5-6-5 pixels (the usual  | a segment the server knows as a    |
-// |                | depth 16); RENDER and shared pixmaps                   | pixmap of 8-bit channels, composed |
-// |                |                                                        | onto the window (converting)       |
+// | PutPicture     | shared memory; 32-bit pixels of 8-bit channels          | shared memory in the screen's      |
+// |                |                                                        | order, put as it is (MIT-SHM)      |
+// | ComposePicture | shared memory; true colour of 5-6-5 pixels (the usual  | shared memory the server knows as  |
+// |                | depth 16); RENDER and shared pixmaps                   | a pixmap of 8-bit channels,        |
+// |                |                                                        | composed onto the window           |
 // | ConvertShared  | shared memory; any other layout (depth 15, 30, 8, a    | none                               |
 // |                | direct-colour map)                                     |                                    |
 // | ConvertPlain   | no shared memory (a remote server)                     | none                               |
 //
-// What is not shown from memory handed out (every picture on the last two routes) is converted
-// here into an image the size of what is copied, put from a shared segment, or sent through the
-// connection on the last route. When the server refuses what it offered, the route is chosen again
+// Shared memory is given to the server as TXSharedMemory says. What is not shown from memory
+// handed out (every picture on the last two routes) is converted here: shared, into an image of
+// the client area, each rectangle at its place; otherwise into an image the size of each rectangle,
+// sent through the connection. When the server refuses what it offered, the route is chosen again
 // without it.
 //
+// A session's rectangles shown from one image (a picture's memory, the converted image) go to the
+// server as one put or composition of their bounding box, clipped to them: the server copies the
+// rectangles' pixels and no others, in two requests (the clip list, the copy) for as many
+// rectangles as a request can hold. Each frame is flushed when it is sent.
+//
 // Nothing waits for the server after a frame, and shared pixels change again (the next paint, the
-// next drawing) only once the server has read them. The server handles a connection's requests in
-// order, so a request after the frame's last one that reads shared memory tells when it is done:
-// where the server has shared pixmaps, that request fills a pixel of one (the fence) with the
-// frame's number, and the pixel is read in memory, so that nothing comes on the connection to wake
-// the sleeping program. Otherwise the last put asks for a completion event, which the backend
-// passes on as it reads its events (Seen), or a request with a reply follows the last composition;
-// and where the fence has not caught up when shared pixels are to change, a reply is waited for.
+// next drawing) only once the server has read them (TXServerReads): where the server has shared
+// pixmaps and fills one when asked, a pixel of one (the fence) is filled with the frame's number
+// after the frame, and read in memory, so that nothing comes on the connection to wake the
+// sleeping program. Otherwise the last put asks for a completion event, which the backend passes
+// on as it reads its events (Seen), or a request with a reply follows the last composition; and
+// where the fence has not caught up when shared pixels are to change, a reply is waited for.
 #pragma once
 
 #include <xcb/render.h>
