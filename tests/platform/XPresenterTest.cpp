@@ -11,7 +11,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <memory>
+#include <numeric>
 #include <vector>
 
 #include "tests/support/ScriptedXServer.h"
@@ -31,8 +33,11 @@ std::unique_ptr<TXPresenter> PresenterOn(TScriptedXServer& server, TXConnectionP
                                        TScriptedXServer::kColormap);
 }
 
-std::size_t Count(const std::vector<std::uint8_t>& opcodes, std::uint8_t opcode) {
-  return static_cast<std::size_t>(std::count(opcodes.begin(), opcodes.end(), opcode));
+using TRequests = std::vector<std::vector<std::uint8_t>>;
+
+std::size_t Count(const TRequests& requests, std::uint8_t opcode) {
+  return static_cast<std::size_t>(
+      std::count_if(requests.begin(), requests.end(), [opcode](const auto& r) { return r[0] == opcode; }));
 }
 
 TEST(XPresenterTest, AFrameReachesTheServerWhenItIsSentWithoutWaitingForTheLoop) {
@@ -105,6 +110,87 @@ TEST(XPresenterTest, SystemVSegmentsAreUsedOnlyOnceTheServerShowsItSeesThem) {
       EXPECT_EQ(Count(sent, XCB_POLY_FILL_RECTANGLE), 0u);
     }
     EXPECT_TRUE(other.AllOf(0x5A)) << "the other process's segment was written";
+  }
+}
+
+// What a run of requests of a frame asks the server to draw: each clip list or fill request's
+// rectangles, and each put's destination box.
+struct TDrawn {
+  std::vector<std::size_t> clipLists, fills;  // rectangles in each request
+  std::vector<xcb_rectangle_t> clips;         // of all clip lists
+  std::vector<xcb_rectangle_t> putBoxes;
+};
+
+TDrawn DrawnBy(const TRequests& requests) {
+  TDrawn drawn;
+  const auto rectangles = [](const std::vector<std::uint8_t>& r, std::size_t from) {
+    std::vector<xcb_rectangle_t> rects((r.size() - from) / sizeof(xcb_rectangle_t));
+    std::memcpy(rects.data(), r.data() + from, rects.size() * sizeof(xcb_rectangle_t));
+    return rects;
+  };
+  for (const auto& r : requests) {
+    if (r[0] == XCB_SET_CLIP_RECTANGLES) {
+      const auto rects = rectangles(r, sizeof(xcb_set_clip_rectangles_request_t));
+      drawn.clipLists.push_back(rects.size());
+      drawn.clips.insert(drawn.clips.end(), rects.begin(), rects.end());
+    } else if (r[0] == XCB_POLY_FILL_RECTANGLE) {
+      drawn.fills.push_back(rectangles(r, sizeof(xcb_poly_fill_rectangle_request_t)).size());
+    } else if (r[0] == TScriptedXServer::kShmOpcode && r[1] == XCB_SHM_PUT_IMAGE) {
+      xcb_shm_put_image_request_t put;
+      std::memcpy(&put, r.data(), sizeof put);
+      drawn.putBoxes.push_back({put.dst_x, put.dst_y, put.src_width, put.src_height});
+    }
+  }
+  return drawn;
+}
+
+TEST(XPresenterTest, AFramesRectanglesGoInAsFewRequestsAsTheirLengthAllows) {
+  // A picture shown through a change region of many small rectangles (a pixel every other one, as
+  // a tight region of a line drawing may be), and the same rectangles filled. The server takes
+  // requests of up to 2^16 - 1 units of 4 bytes (no BIG-REQUESTS): a list of 32,766 rectangles.
+  constexpr std::size_t kMost = (0xFFFF * 4 - 12) / 8;
+  for (const std::size_t count : {std::size_t{1}, std::size_t{3000}, std::size_t{40000}}) {
+    SCOPED_TRACE(testing::Message() << count << " rectangles");
+    TScriptedXServer::TShm shm;
+    shm.minor = 1;
+    TScriptedXServer server(shm);
+    TXConnectionPtr connection;
+    const auto presenter = PresenterOn(server, connection);
+    constexpr std::int32_t kSide = 400;
+    TBitmap picture(kSide, kSide);
+    picture.UseMemory(presenter->CreatePictureMemory(kSide, kSide));
+    ASSERT_TRUE(picture.Memory());
+    std::vector<TRect> rects;
+    for (std::size_t i = 0; i < count; ++i) {
+      const auto x = static_cast<std::int32_t>(2 * (i % 200) + 1), y = static_cast<std::int32_t>(2 * (i / 200) + 1);
+      rects.push_back({x, y, x + 1, y + 1});
+    }
+    const TRect all{0, 0, kSide, kSide};
+    server.Received();
+    presenter->Begin(kSide, kSide, rects)->Copy(all, picture, 0, 0);
+    const std::size_t requests = (count + kMost - 1) / kMost;
+    TDrawn drawn = DrawnBy(server.Received());
+    EXPECT_EQ(drawn.clipLists.size(), requests);
+    EXPECT_EQ(drawn.putBoxes.size(), requests);
+    // Each rectangle clipped to once, and inside its put's box.
+    ASSERT_EQ(drawn.clips.size(), count);
+    std::size_t at = 0;
+    for (std::size_t put = 0; put < drawn.putBoxes.size(); ++put) {
+      const xcb_rectangle_t box = drawn.putBoxes[put];
+      for (std::size_t k = 0; k < drawn.clipLists[put]; ++k, ++at) {
+        const xcb_rectangle_t clip = drawn.clips[at];
+        EXPECT_EQ(clip.x, rects[at].Left);
+        EXPECT_EQ(clip.y, rects[at].Top);
+        EXPECT_EQ(clip.width * clip.height, 1);
+        EXPECT_TRUE(clip.x >= box.x && clip.y >= box.y && clip.x + clip.width <= box.x + box.width &&
+                    clip.y + clip.height <= box.y + box.height);
+      }
+    }
+
+    presenter->Begin(kSide, kSide, rects)->Fill(all, clBlue);
+    drawn = DrawnBy(server.Received());
+    EXPECT_EQ(drawn.fills.size(), requests);
+    EXPECT_EQ(std::accumulate(drawn.fills.begin(), drawn.fills.end(), std::size_t{0}), count);
   }
 }
 

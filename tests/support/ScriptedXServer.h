@@ -77,15 +77,15 @@ class TScriptedXServer {
   static constexpr xcb_window_t kWindow = 0x200001;
   static constexpr xcb_colormap_t kColormap = 0x20;
 
-  // The major opcodes of the requests served so far, once everything the client has written has
-  // been read; the list starts again.
-  std::vector<std::uint8_t> Received() {
+  // The requests served so far (each as the client wrote it, the major opcode first), once
+  // everything the client has written has been read; the list starts again.
+  std::vector<std::vector<std::uint8_t>> Received() {
     for (;;) {
       {
         std::lock_guard lock(mutex_);
         int unread = 0;
         ioctl(server_, FIONREAD, &unread);
-        if (unread == 0 && pending_.empty()) return std::exchange(opcodes_, {});
+        if (unread == 0 && pending_.empty()) return std::exchange(requests_, {});
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
@@ -109,7 +109,8 @@ class TScriptedXServer {
         const std::size_t bytes = std::size_t{units} * 4;
         if (bytes == 0 || pending_.size() - at < bytes) break;
         ++sequence_;
-        opcodes_.push_back(pending_[at]);
+        requests_.emplace_back(pending_.begin() + static_cast<std::ptrdiff_t>(at),
+                               pending_.begin() + static_cast<std::ptrdiff_t>(at + bytes));
         Handle(&pending_[at]);
         at += bytes;
       }
@@ -283,7 +284,7 @@ class TScriptedXServer {
   std::atomic<bool> stop_ = false;
   std::mutex mutex_;
   std::vector<std::uint8_t> pending_;
-  std::vector<std::uint8_t> opcodes_;
+  std::vector<std::vector<std::uint8_t>> requests_;
   std::uint32_t sequence_ = 0;
   std::map<xcb_pixmap_t, std::array<std::uint8_t, 8>> bitmaps_;
   std::map<xcb_shm_seg_t, std::uint8_t*> attached_;
