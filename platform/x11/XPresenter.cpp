@@ -155,7 +155,13 @@ class TXPaintSession final : public TPaintSession {
     requests_.push_back(presenter_.Convert(rect, pixels, pitch));
   }
   bool ShowDirect(const TRect& rect, const TBitmap& picture, std::int32_t left, std::int32_t top) override {
-    const auto* memory = dynamic_cast<const TXPresenter::TMemory*>(picture.Memory());
+    // Whose memory it is, found once for the rectangles of a session that show it (a frame may
+    // show thousands).
+    if (picture.Memory() != lookedAt_) {
+      lookedAt_ = picture.Memory();
+      ours_ = dynamic_cast<const TXPresenter::TMemory*>(lookedAt_);
+    }
+    const TXPresenter::TMemory* memory = ours_;
     // Memory of another window is shown only where this one is served the same way.
     const TXPresenter::TRoute route = presenter_.route_;
     if (!memory || memory->Connection() != presenter_.connection_.get() ||
@@ -170,6 +176,8 @@ class TXPaintSession final : public TPaintSession {
  private:
   TXPresenter& presenter_;
   std::vector<TXPresenter::TRequest> requests_;
+  const TPictureMemory* lookedAt_ = nullptr;
+  const TXPresenter::TMemory* ours_ = nullptr;  // lookedAt_, where it is a picture's shared memory
 };
 
 TXPresenter::TRoute TXPresenter::RouteFor(const TPixelLayout& layout, const TOffer& offer) {
