@@ -15,7 +15,8 @@
 namespace zarn {
 namespace {
 
-// Whether the connection is a local socket: descriptors pass only there.
+// Whether the connection is a local socket: descriptors pass only there, and a server reached
+// otherwise may be on another machine.
 bool Local(xcb_connection_t* c) {
   sockaddr_storage address{};
   socklen_t length = sizeof address;
@@ -44,11 +45,7 @@ TXSharedMemory::TOffer TXSharedMemory::OfferOf(xcb_connection_t* c) {
   TOffer offer;
   const bool descriptors = version->major_version > 1 || (version->major_version == 1 && version->minor_version >= 2);
   // A server that takes descriptors is never given a segment's number; over TCP it is given nothing.
-  if (Local(c)) {
-    offer.way = descriptors ? TWay::Descriptor : TWay::SystemV;
-  } else if (!descriptors) {
-    offer.way = TWay::SystemV;  // refused by a server on another machine, or proven its own
-  }
+  if (Local(c)) offer.way = descriptors ? TWay::Descriptor : TWay::SystemV;
   offer.pixmaps =
       offer.way != TWay::None && version->shared_pixmaps && version->pixmap_format == XCB_IMAGE_FORMAT_Z_PIXMAP;
   std::free(version);
