@@ -110,22 +110,28 @@ bool TXSharedMemory::Proven(bool serverWrites, xcb_drawable_t drawable) const {
   xcb_create_pixmap(c, 1, bitmap, drawable, kProofBits, 1);
   const xcb_gcontext_t gc = xcb_generate_id(c);
   xcb_create_gc(c, gc, bitmap, 0, nullptr);
-  xcb_shm_put_image(c, bitmap, gc, kProofBits, 1, 0, 0, kProofBits, 1, 0, 0, 1, XCB_IMAGE_FORMAT_Z_PIXMAP, 0, segment_,
-                    0);
-  xcb_get_image_reply_t* image = xcb_get_image_reply(
-      c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, bitmap, 0, 0, kProofBits, 1, ~std::uint32_t{0}), nullptr);
-  bool proven = image && static_cast<std::size_t>(xcb_get_image_data_length(image)) >= kProofBytes &&
-                std::memcmp(xcb_get_image_data(image), bits, kProofBytes) == 0;
-  std::free(image);
+  // Checked: a segment found that is smaller than the proof is refused, and that error is no event
+  // for the backend.
+  bool proven = Accepted(c, xcb_shm_put_image_checked(c, bitmap, gc, kProofBits, 1, 0, 0, kProofBits, 1, 0, 0, 1,
+                                                      XCB_IMAGE_FORMAT_Z_PIXMAP, 0, segment_, 0));
+  if (proven) {
+    xcb_get_image_reply_t* image = xcb_get_image_reply(
+        c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, bitmap, 0, 0, kProofBits, 1, ~std::uint32_t{0}), nullptr);
+    proven = image && static_cast<std::size_t>(xcb_get_image_data_length(image)) >= kProofBytes &&
+             std::memcmp(xcb_get_image_data(image), bits, kProofBytes) == 0;
+    std::free(image);
+  }
   if (proven && serverWrites) {
     for (std::size_t i = 0; i < kProofBytes; ++i) data_[kProofBytes + i] = static_cast<std::uint8_t>(~bits[i]);
+    xcb_generic_error_t* error = nullptr;
     xcb_shm_get_image_reply_t* written =
         xcb_shm_get_image_reply(c,
                                 xcb_shm_get_image(c, bitmap, 0, 0, kProofBits, 1, ~std::uint32_t{0},
                                                   XCB_IMAGE_FORMAT_Z_PIXMAP, segment_, kProofBytes),
-                                nullptr);
+                                &error);
     proven = written && std::memcmp(data_ + kProofBytes, bits, kProofBytes) == 0;
     std::free(written);
+    std::free(error);
   }
   xcb_free_gc(c, gc);
   xcb_free_pixmap(c, bitmap);
