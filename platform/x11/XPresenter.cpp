@@ -330,11 +330,15 @@ std::unique_ptr<TXSharedMemory> TXPresenter::Share(std::size_t bytes, bool serve
 
 xcb_render_picture_t TXPresenter::ComposablePicture(std::uint32_t segment, std::int32_t width, std::int32_t height) {
   xcb_connection_t* c = this->c();
+  // Each request checked: a refusal is an answer here, not an error for the backend's events.
   const xcb_pixmap_t pixmap = xcb_generate_id(c);
-  xcb_shm_create_pixmap(c, pixmap, window_, static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height), 24,
-                        segment, 0);
+  if (xcb_generic_error_t* refused =
+          xcb_request_check(c, xcb_shm_create_pixmap_checked(c, pixmap, window_, static_cast<std::uint16_t>(width),
+                                                             static_cast<std::uint16_t>(height), 24, segment, 0))) {
+    std::free(refused);
+    return 0;
+  }
   const xcb_render_picture_t picture = xcb_generate_id(c);
-  // Refused when the pixmap was (a failed pixmap is no drawable).
   xcb_generic_error_t* refused =
       xcb_request_check(c, xcb_render_create_picture_checked(c, picture, pixmap, composedFormat_, 0, nullptr));
   xcb_free_pixmap(c, pixmap);  // the picture keeps it as long as it needs it
