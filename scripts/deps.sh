@@ -32,16 +32,18 @@ build=(g++ cmake ninja-build pkg-config libpng-dev libgif-dev)
 window=(libxcb1-dev libxcb-shm0-dev libxcb-render0-dev libxcb-xkb-dev libxkbcommon-dev libxkbcommon-x11-dev)
 gtest=(googletest libgtest-dev)
 # The virtual display, its tools, window managers (openbox; fluxbox, which frames a window once it
-# is mapped; i3, which tiles; picom, which composites beside openbox), and an X input method
-# (uim-xim) for the test that keys still reach the window while one runs.
+# is mapped; i3, which tiles; picom, which composites beside openbox), an X input method (uim-xim)
+# for the test that keys still reach the window while one runs, and unshare and nsenter
+# (util-linux) for the test of a program in an IPC namespace of its own.
 xserver=(xvfb xdotool x11-utils x11-apps x11-xserver-utils x11-xkb-utils wmctrl imagemagick openbox fluxbox i3-wm
-         picom python3 procps uim-xim)
+         picom python3 procps uim-xim util-linux)
 
 packages_of() {
   case "$1" in
     run) echo "${build[@]}" "${window[@]}" ;;
     format) echo clang-format ;;
-    unit) echo "${build[@]}" "${window[@]}" "${gtest[@]}" libbenchmark-dev ;;
+    # The window's benchmark scripts read what the program writes to the X server with strace.
+    unit) echo "${build[@]}" "${window[@]}" "${gtest[@]}" libbenchmark-dev strace ;;
     e2e) packages_of unit; echo "${xserver[@]}" ;;
     package) packages_of unit; echo "${xserver[@]}" dpkg-dev lintian desktop-file-utils man-db file binutils ;;
     sanitize) echo "${build[@]}" "${gtest[@]}" ;;

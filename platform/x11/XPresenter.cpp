@@ -1,7 +1,5 @@
 #include "platform/x11/XPresenter.h"
 
-#include <sys/ipc.h>
-#include <sys/shm.h>
 #include <xcb/render.h>
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
@@ -31,12 +29,6 @@ const xcb_format_t* PixmapFormatOf(xcb_connection_t* c, int depth) {
     if (f.data->depth == depth) return f.data;
   }
   return nullptr;
-}
-
-// Whether the server makes pixmaps of shared memory in the layout of its images.
-bool HasSharedPixmaps(xcb_connection_t* c) {
-  const auto shm = Owned(xcb_shm_query_version_reply(c, xcb_shm_query_version(c), nullptr));
-  return shm && shm->shared_pixmaps && shm->pixmap_format == XCB_IMAGE_FORMAT_Z_PIXMAP;
 }
 
 // Whether the server keeps pixels in this machine's byte order.
@@ -115,39 +107,33 @@ constexpr std::int32_t kLargestSide = 0x7FFF;
 
 }  // namespace
 
-// A picture's pixels in a shared segment that the server has attached: composed from the server's
+// A picture's pixels in shared memory that the server has attached: composed from the server's
 // picture of it where it has one, put as it is otherwise. The server lets go of it when it goes,
 // whether or not the presenter is still there.
 class TXPresenter::TMemory final : public TPictureMemory {
  public:
-  TMemory(TXConnectionPtr connection, std::uint8_t* address, std::uint32_t segment, xcb_render_picture_t composed,
+  TMemory(TXConnectionPtr connection, std::unique_ptr<TXSharedMemory> shared, xcb_render_picture_t composed,
           TPixelOrder order, std::int32_t width, std::int32_t height)
-      : TPictureMemory(reinterpret_cast<TColor*>(address), order),
+      : TPictureMemory(reinterpret_cast<TColor*>(shared->Data()), order),
         connection_(std::move(connection)),
-        address_(address),
-        segment_(segment),
+        shared_(std::move(shared)),
         composed_(composed),
         width_(width),
         height_(height) {}
   ~TMemory() override {
-    xcb_connection_t* c = connection_->get();
-    if (composed_) xcb_render_free_picture(c, composed_);
-    xcb_shm_detach(c, segment_);
-    xcb_flush(c);
-    shmdt(address_);
+    if (composed_) xcb_render_free_picture(connection_->get(), composed_);
   }
   const TXConnection* Connection() const { return connection_.get(); }
   bool Composed() const { return composed_ != 0; }
   // The request that shows `rect` of the client area from the picture placed at left, top.
   TRequest Show(const TRect& rect, std::int32_t left, std::int32_t top) const {
     if (composed_) return TCompose{composed_, rect.Left - left, rect.Top - top, rect};
-    return TPut{segment_, 0, width_, height_, rect.Left - left, rect.Top - top, rect};
+    return TPut{shared_->Segment(), 0, width_, height_, rect.Left - left, rect.Top - top, rect};
   }
 
  private:
   TXConnectionPtr connection_;
-  std::uint8_t* address_;
-  std::uint32_t segment_;
+  std::unique_ptr<TXSharedMemory> shared_;
   xcb_render_picture_t composed_;
   std::int32_t width_, height_;
 };
@@ -169,7 +155,13 @@ class TXPaintSession final : public TPaintSession {
     requests_.push_back(presenter_.Convert(rect, pixels, pitch));
   }
   bool ShowDirect(const TRect& rect, const TBitmap& picture, std::int32_t left, std::int32_t top) override {
-    const auto* memory = dynamic_cast<const TXPresenter::TMemory*>(picture.Memory());
+    // Whose memory it is, found once for the rectangles of a session that show it (a frame may
+    // show thousands).
+    if (picture.Memory() != lookedAt_) {
+      lookedAt_ = picture.Memory();
+      ours_ = dynamic_cast<const TXPresenter::TMemory*>(lookedAt_);
+    }
+    const TXPresenter::TMemory* memory = ours_;
     // Memory of another window is shown only where this one is served the same way.
     const TXPresenter::TRoute route = presenter_.route_;
     if (!memory || memory->Connection() != presenter_.connection_.get() ||
@@ -184,6 +176,8 @@ class TXPaintSession final : public TPaintSession {
  private:
   TXPresenter& presenter_;
   std::vector<TXPresenter::TRequest> requests_;
+  const TPictureMemory* lookedAt_ = nullptr;
+  const TXPresenter::TMemory* ours_ = nullptr;  // lookedAt_, where it is a picture's shared memory
 };
 
 TXPresenter::TRoute TXPresenter::RouteFor(const TPixelLayout& layout, const TOffer& offer) {
@@ -207,10 +201,12 @@ TXPresenter::TXPresenter(TXConnectionPtr connection, xcb_window_t window, const 
       layout_(LayoutOf(c(), visual, depth, colormap)) {
   gc_ = xcb_generate_id(c());
   xcb_create_gc(c(), gc_, window_, 0, nullptr);
-  // The server's answer to MIT-SHM was asked for when the connection was made.
-  const xcb_query_extension_reply_t* shm = xcb_get_extension_data(c(), &xcb_shm_id);
-  offer_.sharedMemory = shm && shm->present;
-  const bool sharedPixmaps = offer_.sharedMemory && HasSharedPixmaps(c());
+  clipGc_ = xcb_generate_id(c());
+  xcb_create_gc(c(), clipGc_, window_, 0, nullptr);
+  const TXSharedMemory::TOffer shm = TXSharedMemory::OfferOf(c());
+  sharing_ = shm.way;
+  offer_.sharedMemory = shm.way != TXSharedMemory::TWay::None;
+  const bool sharedPixmaps = shm.pixmaps;
   offer_.composing = sharedPixmaps && RouteFor(layout_, {offer_.sharedMemory, true}) == TRoute::ComposePicture &&
                      SetUpComposing(visual.visual_id);
   route_ = RouteFor(layout_, offer_);
@@ -221,30 +217,49 @@ void TXPresenter::SetUpFence() {
   // The pixel is read in this machine's byte order: a number read the other way round could pass
   // for another.
   if (!ServerOrder(c())) return;
-  std::uint32_t segment = 0;
-  std::uint8_t* memory = AttachSegment(sizeof(std::uint32_t), true, segment);
+  std::unique_ptr<TXSharedMemory> memory = Share(sizeof(std::uint32_t), true);
   if (!memory) return;
   const xcb_pixmap_t pixmap = xcb_generate_id(c());
-  if (xcb_generic_error_t* refused =
-          xcb_request_check(c(), xcb_shm_create_pixmap_checked(c(), pixmap, window_, 1, 1, depth_, segment, 0))) {
+  if (xcb_generic_error_t* refused = xcb_request_check(
+          c(), xcb_shm_create_pixmap_checked(c(), pixmap, window_, 1, 1, depth_, memory->Segment(), 0))) {
     std::free(refused);
-    xcb_shm_detach(c(), segment);
-    shmdt(memory);
     return;
   }
-  fence_ = {pixmap, segment, memory, depth_ >= 32 ? ~std::uint32_t{0} : (std::uint32_t{1} << depth_) - 1, 0};
+  fencePixmap_ = pixmap;
+  fence_ = std::move(memory);
+  // Trusted once the server has filled it with a value asked for (the pixel is 0 before); where it
+  // has not, the completion events and replies tell instead.
+  const std::uint32_t mask = depth_ >= 32 ? ~std::uint32_t{0} : (std::uint32_t{1} << depth_) - 1;
+  const std::uint32_t asked = mask & 0x5A5A5A5A;
+  FillFence(asked);
+  std::free(xcb_get_input_focus_reply(c(), xcb_get_input_focus(c()), nullptr));
+  if ((FencePixel() & mask) != asked) {
+    xcb_free_pixmap(c(), fencePixmap_);
+    fencePixmap_ = 0;
+    fence_.reset();
+    return;
+  }
+  reads_ = TXServerReads(mask, asked);
 }
 
-bool TXPresenter::FenceReached() const {
+void TXPresenter::FillFence(std::uint32_t number) {
+  if (number != gcPixel_) {
+    gcPixel_ = number;
+    xcb_change_gc(c(), gc_, XCB_GC_FOREGROUND, &gcPixel_);
+  }
+  const xcb_rectangle_t pixel{0, 0, 1, 1};
+  xcb_poly_fill_rectangle(c(), fencePixmap_, gc_, 1, &pixel);
+}
+
+std::uint32_t TXPresenter::FencePixel() const {
   // The server may be writing the pixel while it is read: one load of the whole pixel, and nothing
   // this process does after it (drawing) moves before it.
-  std::uint32_t pixel = 0;
+  const std::uint8_t* memory = fence_->Data();
   switch (layout_.BitsPerPixel()) {
-    case 8: pixel = __atomic_load_n(fence_.memory, __ATOMIC_ACQUIRE); break;
-    case 16: pixel = __atomic_load_n(reinterpret_cast<const std::uint16_t*>(fence_.memory), __ATOMIC_ACQUIRE); break;
-    default: pixel = __atomic_load_n(reinterpret_cast<const std::uint32_t*>(fence_.memory), __ATOMIC_ACQUIRE);
+    case 8: return __atomic_load_n(memory, __ATOMIC_ACQUIRE);
+    case 16: return __atomic_load_n(reinterpret_cast<const std::uint16_t*>(memory), __ATOMIC_ACQUIRE);
+    default: return __atomic_load_n(reinterpret_cast<const std::uint32_t*>(memory), __ATOMIC_ACQUIRE);
   }
-  return (pixel & fence_.mask) == fence_.number;
 }
 
 bool TXPresenter::SetUpComposing(xcb_visualid_t visual) {
@@ -293,15 +308,13 @@ bool TXPresenter::SetUpComposing(xcb_visualid_t visual) {
 
 TXPresenter::~TXPresenter() {
   // An answer still due is of no more use.
-  if (!frameRead_ && answer_ == TAnswer::Reply) xcb_discard_reply(c(), lastRead_);
+  if (reads_.ReplyDue()) xcb_discard_reply(c(), reads_.Asked());
   ReleaseConverted();
-  if (fence_.memory) {
-    xcb_free_pixmap(c(), fence_.pixmap);
-    xcb_shm_detach(c(), fence_.segment);
-    shmdt(fence_.memory);
-  }
+  if (fencePixmap_) xcb_free_pixmap(c(), fencePixmap_);
+  fence_.reset();
   if (windowPicture_) xcb_render_free_picture(c(), windowPicture_);
   xcb_free_gc(c(), gc_);
+  xcb_free_gc(c(), clipGc_);
   xcb_flush(c());
 }
 
@@ -311,33 +324,21 @@ void TXPresenter::Downgrade(const TOffer& refused) {
   route_ = RouteFor(layout_, offer_);
 }
 
-std::uint8_t* TXPresenter::AttachSegment(std::size_t bytes, bool serverWrites, std::uint32_t& segment) {
-  const int id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
-  if (id < 0) return nullptr;
-  void* address = shmat(id, nullptr, 0);
-  // Marked for removal at once: it goes when both sides have let it go, whenever and however this
-  // process ends. (Linux lets the server attach a segment so marked.)
-  shmctl(id, IPC_RMID, nullptr);
-  if (address == reinterpret_cast<void*>(-1)) return nullptr;
-  // A server on another machine, or one that may not read this process's memory, refuses it.
-  segment = xcb_generate_id(c());
-  if (xcb_generic_error_t* refused = xcb_request_check(
-          c(), xcb_shm_attach_checked(c(), segment, static_cast<std::uint32_t>(id), serverWrites ? 0 : 1))) {
-    std::free(refused);
-    shmdt(address);
-    Downgrade({.sharedMemory = true});
-    return nullptr;
-  }
-  return static_cast<std::uint8_t*>(address);
+std::unique_ptr<TXSharedMemory> TXPresenter::Share(std::size_t bytes, bool serverWrites) {
+  return TXSharedMemory::Create(connection_, sharing_, bytes, serverWrites, window_);
 }
 
 xcb_render_picture_t TXPresenter::ComposablePicture(std::uint32_t segment, std::int32_t width, std::int32_t height) {
   xcb_connection_t* c = this->c();
+  // Each request checked: a refusal is an answer here, not an error for the backend's events.
   const xcb_pixmap_t pixmap = xcb_generate_id(c);
-  xcb_shm_create_pixmap(c, pixmap, window_, static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height), 24,
-                        segment, 0);
+  if (xcb_generic_error_t* refused =
+          xcb_request_check(c, xcb_shm_create_pixmap_checked(c, pixmap, window_, static_cast<std::uint16_t>(width),
+                                                             static_cast<std::uint16_t>(height), 24, segment, 0))) {
+    std::free(refused);
+    return 0;
+  }
   const xcb_render_picture_t picture = xcb_generate_id(c);
-  // Refused when the pixmap was (a failed pixmap is no drawable).
   xcb_generic_error_t* refused =
       xcb_request_check(c, xcb_render_create_picture_checked(c, picture, pixmap, composedFormat_, 0, nullptr));
   xcb_free_pixmap(c, pixmap);  // the picture keeps it as long as it needs it
@@ -353,22 +354,22 @@ std::unique_ptr<TPictureMemory> TXPresenter::CreatePictureMemory(std::int32_t wi
   if (route != TRoute::PutPicture && route != TRoute::ComposePicture) return nullptr;
   if (width <= 0 || height <= 0 || width > kLargestSide || height > kLargestSide) return nullptr;
   // A pixmap's memory is one that the server may write.
-  std::uint32_t segment = 0;
-  std::uint8_t* address = AttachSegment(static_cast<std::size_t>(width) * height * sizeof(TColor),
-                                        route == TRoute::ComposePicture, segment);
-  if (!address) return nullptr;
+  std::unique_ptr<TXSharedMemory> shared =
+      Share(static_cast<std::size_t>(width) * height * sizeof(TColor), route == TRoute::ComposePicture);
+  if (!shared) {
+    Downgrade({.sharedMemory = true});
+    return nullptr;
+  }
   xcb_render_picture_t composed = 0;
   if (route == TRoute::ComposePicture) {
-    composed = ComposablePicture(segment, width, height);
+    composed = ComposablePicture(shared->Segment(), width, height);
     if (!composed) {
-      xcb_shm_detach(c(), segment);
-      shmdt(address);
       Downgrade({.composing = true});
       return nullptr;
     }
   }
   const TPixelOrder order = composed ? composedOrder_ : *layout_.PictureOrder();
-  return std::make_unique<TMemory>(connection_, address, segment, composed, order, width, height);
+  return std::make_unique<TMemory>(connection_, std::move(shared), composed, order, width, height);
 }
 
 std::unique_ptr<TPaintSession> TXPresenter::Begin(std::int32_t width, std::int32_t height,
@@ -376,11 +377,30 @@ std::unique_ptr<TPaintSession> TXPresenter::Begin(std::int32_t width, std::int32
   if (width <= 0 || height <= 0) return nullptr;
   WaitForServer();
   convertedUsed_ = 0;
+  sessionWidth_ = width;
+  sessionHeight_ = height;
+  convertedWhole_ = false;
   return std::make_unique<TXPaintSession>(*this, width, height, rects);
 }
 
 TXPresenter::TPut TXPresenter::Convert(const TRect& r, const TColor* pixels, std::ptrdiff_t pitch) {
   const std::int32_t width = r.Right - r.Left, height = r.Bottom - r.Top;
+  if (offer_.sharedMemory && !convertedWhole_) {
+    // Shared, the converted pixels make an image of the client area, each rectangle at its place:
+    // the rectangles are put from it at once. (Nothing is converted yet in this session.)
+    const std::size_t bytes = RowBytes(sessionWidth_, layout_) * sessionHeight_;
+    if (!converted_.shared || converted_.size < bytes) GrowConverted(bytes);
+    convertedWhole_ = converted_.shared != nullptr;
+  }
+  if (convertedWhole_) {
+    const std::size_t rowBytes = RowBytes(sessionWidth_, layout_);
+    std::uint8_t* row =
+        converted_.data + rowBytes * r.Top + static_cast<std::size_t>(r.Left) * layout_.BitsPerPixel() / 8;
+    for (std::int32_t y = 0; y < height; ++y, row += rowBytes, pixels += pitch) {
+      layout_.ConvertRow(row, pixels, static_cast<std::size_t>(width));
+    }
+    return {0, 0, sessionWidth_, sessionHeight_, r.Left, r.Top, r};
+  }
   const std::size_t rowBytes = RowBytes(width, layout_), bytes = rowBytes * height;
   if (convertedUsed_ + bytes > converted_.size) GrowConverted(convertedUsed_ + bytes);
   const std::size_t offset = convertedUsed_;
@@ -397,7 +417,14 @@ void TXPresenter::GrowConverted(std::size_t bytes) {
   // converted so far moves along.
   TConverted grown;
   grown.size = std::max({bytes, 2 * converted_.size, std::size_t{1} << 16});
-  if (offer_.sharedMemory) grown.data = AttachSegment(grown.size, false, grown.segment);
+  if (offer_.sharedMemory) {
+    grown.shared = Share(grown.size, false);
+    if (grown.shared) {
+      grown.data = grown.shared->Data();
+    } else {
+      Downgrade({.sharedMemory = true});
+    }
+  }
   if (!grown.data) {
     grown.own.resize(grown.size);
     grown.data = grown.own.data();
@@ -407,13 +434,7 @@ void TXPresenter::GrowConverted(std::size_t bytes) {
   converted_ = std::move(grown);
 }
 
-void TXPresenter::ReleaseConverted() {
-  if (converted_.segment) {
-    xcb_shm_detach(c(), converted_.segment);
-    shmdt(converted_.data);
-  }
-  converted_ = {};
-}
+void TXPresenter::ReleaseConverted() { converted_ = {}; }
 
 void TXPresenter::PutPlain(const TPut& p) {
   const std::size_t rowBytes = RowBytes(p.sourceWidth, layout_);
@@ -432,92 +453,129 @@ void TXPresenter::PutPlain(const TPut& p) {
   }
 }
 
+namespace {
+
+// The displacement of the image that a request shows, and the image: requests with the same key
+// show the same pixels wherever they overlap.
+struct TSourceKey {
+  std::uint64_t image;
+  std::int32_t dx, dy;
+  bool operator==(const TSourceKey&) const = default;
+};
+
+}  // namespace
+
 void TXPresenter::Send(std::span<const TRequest> requests) {
-  xcb_connection_t* c = this->c();
-  // After the last request that reads shared memory, the fence is filled; without a fence, that
-  // request answers for the frame.
-  const bool fenced = fence_.memory != nullptr;
-  std::size_t lastRead = requests.size();
-  for (std::size_t i = 0; i < requests.size(); ++i) {
-    const auto* put = std::get_if<TPut>(&requests[i]);
-    if (!std::holds_alternative<TFill>(requests[i]) && !(put && put->segment == 0 && !converted_.segment)) {
-      lastRead = i;
+  const bool plain = !converted_.shared;
+  const auto kindOf = [plain](const TRequest& r) {
+    if (std::holds_alternative<TFill>(r)) return TXServerReads::TRequest::Fill;
+    if (std::holds_alternative<TCompose>(r)) return TXServerReads::TRequest::Composition;
+    return std::get<TPut>(r).segment == 0 && plain ? TXServerReads::TRequest::PlainPut
+                                                   : TXServerReads::TRequest::SharedPut;
+  };
+  const auto keyOf = [](const TRequest& r) -> TSourceKey {
+    if (const auto* fill = std::get_if<TFill>(&r)) return {fill->pixel, 0, 0};
+    if (const auto* compose = std::get_if<TCompose>(&r)) {
+      return {compose->picture, compose->to.Left - compose->sourceX, compose->to.Top - compose->sourceY};
     }
-  }
+    const TPut& put = std::get<TPut>(r);
+    return {(std::uint64_t{put.segment} << 32) | put.offset, put.to.Left - put.sourceX, put.to.Top - put.sourceY};
+  };
+  batches_.clear();
+  kinds_.clear();
   for (std::size_t i = 0; i < requests.size(); ++i) {
-    if (const auto* fill = std::get_if<TFill>(&requests[i])) {
-      const xcb_rectangle_t to = XRect(fill->to);
+    const TXServerReads::TRequest kind = kindOf(requests[i]);
+    // Converted pixels sent through the connection go one rectangle a request.
+    if (!batches_.empty() && kind != TXServerReads::TRequest::PlainPut && kinds_.back() == kind &&
+        requests[i].index() == requests[batches_.back().first].index() &&
+        keyOf(requests[i]) == keyOf(requests[batches_.back().first])) {
+      batches_.back().end = i + 1;
+      continue;
+    }
+    batches_.push_back({i, i + 1});
+    kinds_.push_back(kind);
+  }
+  const TXServerReads::TAnswer answer = reads_.Frame(kinds_);
+  for (std::size_t b = 0; b < batches_.size(); ++b) {
+    const TBatch& batch = batches_[b];
+    const bool answers = answer == TXServerReads::TAnswer::Completion && b == reads_.Last();
+    SendBatch(requests.subspan(batch.first, batch.end - batch.first), kinds_[b], answers);
+  }
+  if (answer == TXServerReads::TAnswer::Fence) {
+    FillFence(reads_.FenceNumber());
+  } else if (answer == TXServerReads::TAnswer::Reply) {
+    // A composition sends no completion: a reply to a request after it answers instead.
+    reads_.Asked(xcb_get_input_focus(c()).sequence);
+  }
+  // The frame goes to the server now, not when the program next waits: a late loop does not wait.
+  xcb_flush(c());
+}
+
+void TXPresenter::SendBatch(std::span<const TRequest> batch, TXServerReads::TRequest kind, bool answers) {
+  xcb_connection_t* c = this->c();
+  if (kind == TXServerReads::TRequest::PlainPut) {
+    PutPlain(std::get<TPut>(batch.front()));
+    return;
+  }
+  rects_.clear();
+  for (const TRequest& r : batch) {
+    std::visit([this](const auto& request) { rects_.push_back(XRect(request.to)); }, r);
+  }
+  // As many rectangles a request as its length allows (in 4-byte units, with a header of 12 bytes).
+  const std::size_t most = (std::size_t{xcb_get_maximum_request_length(c)} * 4 - 12) / sizeof(xcb_rectangle_t);
+  for (std::size_t first = 0; first < rects_.size(); first += most) {
+    const std::span<const xcb_rectangle_t> part(rects_.data() + first, std::min(most, rects_.size() - first));
+    const auto count = static_cast<std::uint32_t>(part.size());
+    if (const auto* fill = std::get_if<TFill>(&batch.front())) {
       if (fill->pixel != gcPixel_) {
         gcPixel_ = fill->pixel;
         xcb_change_gc(c, gc_, XCB_GC_FOREGROUND, &gcPixel_);
       }
-      xcb_poly_fill_rectangle(c, window_, gc_, 1, &to);
-    } else if (const auto* compose = std::get_if<TCompose>(&requests[i])) {
-      const xcb_rectangle_t to = XRect(compose->to);
+      xcb_poly_fill_rectangle(c, window_, gc_, count, part.data());
+      continue;
+    }
+    // One copy of the rectangles' bounding box, clipped to them: the server copies their pixels only.
+    std::int32_t left = INT32_MAX, top = INT32_MAX, right = INT32_MIN, bottom = INT32_MIN;
+    for (const xcb_rectangle_t& r : part) {
+      left = std::min<std::int32_t>(left, r.x);
+      top = std::min<std::int32_t>(top, r.y);
+      right = std::max<std::int32_t>(right, r.x + r.width);
+      bottom = std::max<std::int32_t>(bottom, r.y + r.height);
+    }
+    const auto width = static_cast<std::uint16_t>(right - left), height = static_cast<std::uint16_t>(bottom - top);
+    const auto x = static_cast<std::int16_t>(left), y = static_cast<std::int16_t>(top);
+    if (const auto* compose = std::get_if<TCompose>(&batch.front())) {
+      const std::int32_t dx = compose->to.Left - compose->sourceX, dy = compose->to.Top - compose->sourceY;
+      xcb_render_set_picture_clip_rectangles(c, windowPicture_, 0, 0, count, part.data());
       xcb_render_composite(c, XCB_RENDER_PICT_OP_SRC, compose->picture, XCB_RENDER_PICTURE_NONE, windowPicture_,
-                           static_cast<std::int16_t>(compose->sourceX), static_cast<std::int16_t>(compose->sourceY), 0,
-                           0, to.x, to.y, to.width, to.height);
-    } else {
-      const TPut& put = std::get<TPut>(requests[i]);
-      if (put.segment == 0 && !converted_.segment) {
-        PutPlain(put);
-        continue;
-      }
-      const xcb_rectangle_t to = XRect(put.to);
-      const xcb_void_cookie_t sent = xcb_shm_put_image(
-          c, window_, gc_, static_cast<std::uint16_t>(put.sourceWidth), static_cast<std::uint16_t>(put.sourceHeight),
-          static_cast<std::uint16_t>(put.sourceX), static_cast<std::uint16_t>(put.sourceY), to.width, to.height, to.x,
-          to.y, depth_, XCB_IMAGE_FORMAT_Z_PIXMAP, i == lastRead && !fenced ? 1 : 0,
-          put.segment ? put.segment : converted_.segment, put.offset);
-      if (i == lastRead && !fenced) {
-        lastRead_ = sent.sequence;
-        answer_ = TAnswer::Completion;
-        frameRead_ = false;
-      }
+                           static_cast<std::int16_t>(left - dx), static_cast<std::int16_t>(top - dy), 0, 0, x, y, width,
+                           height);
+      continue;
     }
+    const TPut& put = std::get<TPut>(batch.front());
+    const std::int32_t dx = put.to.Left - put.sourceX, dy = put.to.Top - put.sourceY;
+    xcb_set_clip_rectangles(c, XCB_CLIP_ORDERING_UNSORTED, clipGc_, 0, 0, count, part.data());
+    const bool last = answers && first + most >= rects_.size();
+    const xcb_void_cookie_t sent = xcb_shm_put_image(
+        c, window_, clipGc_, static_cast<std::uint16_t>(put.sourceWidth), static_cast<std::uint16_t>(put.sourceHeight),
+        static_cast<std::uint16_t>(left - dx), static_cast<std::uint16_t>(top - dy), width, height, x, y, depth_,
+        XCB_IMAGE_FORMAT_Z_PIXMAP, last ? 1 : 0, put.segment ? put.segment : converted_.Segment(), put.offset);
+    if (last) reads_.Asked(sent.sequence);
   }
-  if (lastRead < requests.size() && fenced) {
-    // Each frame's number differs from the last one's, which the pixel may still hold: a session
-    // begins only once the server has read the one before. 0 is the pixel's first value.
-    fence_.number = fence_.number == fence_.mask ? 1 : fence_.number + 1;
-    if (fence_.number != gcPixel_) {
-      gcPixel_ = fence_.number;
-      xcb_change_gc(c, gc_, XCB_GC_FOREGROUND, &gcPixel_);
-    }
-    const xcb_rectangle_t pixel{0, 0, 1, 1};
-    xcb_poly_fill_rectangle(c, fence_.pixmap, gc_, 1, &pixel);
-    answer_ = TAnswer::Fence;
-    frameRead_ = false;
-  } else if (lastRead < requests.size() && std::holds_alternative<TCompose>(requests[lastRead])) {
-    // A composition sends no completion: a reply to a request after it answers instead.
-    lastRead_ = xcb_get_input_focus(c).sequence;
-    answer_ = TAnswer::Reply;
-    frameRead_ = false;
-  }
-  // The connection is flushed before the program sleeps.
 }
 
-void TXPresenter::Seen(std::uint32_t sequence) {
-  // Request numbers go round at 2^32.
-  if (!frameRead_ && answer_ == TAnswer::Completion && static_cast<std::int32_t>(sequence - lastRead_) >= 0) {
-    frameRead_ = true;
-  }
-}
+void TXPresenter::Seen(std::uint32_t sequence) { reads_.Seen(sequence); }
 
 void TXPresenter::WaitForServer() {
-  if (frameRead_) return;
   // The fence has normally been filled, or the completion event of the last put come (and the
   // backend told of it), long before the next frame. Not yet, or the answer is a reply: wait for a
   // reply (a lost connection answers at once). A reply that has come is taken from what was read
   // without reading again.
-  if (answer_ == TAnswer::Fence && FenceReached()) {
-    frameRead_ = true;
-    return;
-  }
+  if (reads_.Read() || (fence_ && reads_.FenceShows(FencePixel()))) return;
   const xcb_get_input_focus_cookie_t answer =
-      answer_ == TAnswer::Reply ? xcb_get_input_focus_cookie_t{lastRead_} : xcb_get_input_focus(c());
+      reads_.ReplyDue() ? xcb_get_input_focus_cookie_t{reads_.Asked()} : xcb_get_input_focus(c());
   std::free(xcb_get_input_focus_reply(c(), answer, nullptr));
-  frameRead_ = true;
+  reads_.Replied();
 }
 
 }  // namespace zarn

@@ -3,28 +3,33 @@
 //
 // | route          | when                                                   | a picture's memory, handed out     |
 // |----------------|--------------------------------------------------------|------------------------------------|
-// | PutPicture     | shared memory; 32-bit pixels of 8-bit channels          | a segment in the screen's order,   |
-// |                |                                                        | put as it is (MIT-SHM)             |
-// | ComposePicture | shared memory; true colour of 5-6-5 pixels (the usual  | a segment the server knows as a    |
-// |                | depth 16); RENDER and shared pixmaps                   | pixmap of 8-bit channels, composed |
-// |                |                                                        | onto the window (converting)       |
+// | PutPicture     | shared memory; 32-bit pixels of 8-bit channels          | shared memory in the screen's      |
+// |                |                                                        | order, put as it is (MIT-SHM)      |
+// | ComposePicture | shared memory; true colour of 5-6-5 pixels (the usual  | shared memory the server knows as  |
+// |                | depth 16); RENDER and shared pixmaps                   | a pixmap of 8-bit channels,        |
+// |                |                                                        | composed onto the window           |
 // | ConvertShared  | shared memory; any other layout (depth 15, 30, 8, a    | none                               |
 // |                | direct-colour map)                                     |                                    |
 // | ConvertPlain   | no shared memory (a remote server)                     | none                               |
 //
-// What is not shown from memory handed out (every picture on the last two routes) is converted
-// here into an image the size of what is copied, put from a shared segment, or sent through the
-// connection on the last route. When the server refuses what it offered, the route is chosen again
+// Shared memory is given to the server as TXSharedMemory says. What is not shown from memory
+// handed out (every picture on the last two routes) is converted here: shared, into an image of
+// the client area, each rectangle at its place; otherwise into an image the size of each rectangle,
+// sent through the connection. When the server refuses what it offered, the route is chosen again
 // without it.
 //
+// A session's rectangles shown from one image (a picture's memory, the converted image) go to the
+// server as one put or composition of their bounding box, clipped to them: the server copies the
+// rectangles' pixels and no others, in two requests (the clip list, the copy) for as many
+// rectangles as a request can hold. Each frame is flushed when it is sent.
+//
 // Nothing waits for the server after a frame, and shared pixels change again (the next paint, the
-// next drawing) only once the server has read them. The server handles a connection's requests in
-// order, so a request after the frame's last one that reads shared memory tells when it is done:
-// where the server has shared pixmaps, that request fills a pixel of one (the fence) with the
-// frame's number, and the pixel is read in memory, so that nothing comes on the connection to wake
-// the sleeping program. Otherwise the last put asks for a completion event, which the backend
-// passes on as it reads its events (Seen), or a request with a reply follows the last composition;
-// and where the fence has not caught up when shared pixels are to change, a reply is waited for.
+// next drawing) only once the server has read them (TXServerReads): where the server has shared
+// pixmaps and fills one when asked, a pixel of one (the fence) is filled with the frame's number
+// after the frame, and read in memory, so that nothing comes on the connection to wake the
+// sleeping program. Otherwise the last put asks for a completion event, which the backend passes
+// on as it reads its events (Seen), or a request with a reply follows the last composition; and
+// where the fence has not caught up when shared pixels are to change, a reply is waited for.
 #pragma once
 
 #include <xcb/render.h>
@@ -40,6 +45,8 @@
 #include "platform/PictureMemory.h"
 #include "platform/PixelLayout.h"
 #include "platform/x11/XConnection.h"
+#include "platform/x11/XServerReads.h"
+#include "platform/x11/XSharedMemory.h"
 
 namespace zarn {
 
@@ -74,8 +81,6 @@ class TXPresenter final {
   // Returns once the server has read what sessions showed from shared memory.
   void WaitForServer();
 
-  TRoute Route() const { return route_; }
-
  private:
   friend class TXPaintSession;
   class TMemory;
@@ -98,12 +103,18 @@ class TXPresenter final {
     TRect to;
   };
   using TRequest = std::variant<TFill, TPut, TCompose>;
+  // Requests of a frame that the server handles as one: consecutive fills of one pixel, or
+  // consecutive shows of one image at one displacement (puts, compositions).
+  struct TBatch {
+    std::size_t first, end;
+  };
   // Memory for converted pixels: a shared segment, or this process's own on the last route.
   struct TConverted {
     std::uint8_t* data = nullptr;
     std::size_t size = 0;
-    std::uint32_t segment = 0;
+    std::unique_ptr<TXSharedMemory> shared;
     std::vector<std::uint8_t> own;
+    std::uint32_t Segment() const { return shared ? shared->Segment() : 0; }
   };
 
   xcb_connection_t* c() const { return connection_->get(); }
@@ -112,9 +123,9 @@ class TXPresenter final {
   // Whether the server can compose 8-bit-channel pictures onto the window, given that it has shared
   // pixmaps; sets up for it if so.
   bool SetUpComposing(xcb_visualid_t visual);
-  // A shared memory segment of `bytes`, attached by the server (read-only unless `serverWrites`),
-  // or null: then the server has refused shared memory.
-  std::uint8_t* AttachSegment(std::size_t bytes, bool serverWrites, std::uint32_t& segment);
+  // Shared memory of `bytes` that the server has attached (read-only unless `serverWrites`), or
+  // null.
+  std::unique_ptr<TXSharedMemory> Share(std::size_t bytes, bool serverWrites);
   // A server picture of the shared `segment` holding width x height 8-bit-channel pixels; 0 when
   // the server refuses it.
   xcb_render_picture_t ComposablePicture(std::uint32_t segment, std::int32_t width, std::int32_t height);
@@ -122,7 +133,12 @@ class TXPresenter final {
   TPut Convert(const TRect& rect, const TColor* pixels, std::ptrdiff_t pitch);
   void GrowConverted(std::size_t bytes);
   void ReleaseConverted();
+  // Sends a session's requests, in as few as the server can handle them in, and flushes them.
   void Send(std::span<const TRequest> requests);
+  // Sends requests of one kind that show one source: one request where they are fills or shared
+  // (clipped to the requests' rectangles); `answers`: the batch answers for the frame with a
+  // completion event.
+  void SendBatch(std::span<const TRequest> batch, TXServerReads::TRequest kind, bool answers);
   // Sends converted pixels of this process's own memory through the connection, in requests no
   // longer than the server takes.
   void PutPlain(const TPut& put);
@@ -132,9 +148,11 @@ class TXPresenter final {
   std::uint8_t depth_;
   TPixelLayout layout_;
   TOffer offer_;
+  TXSharedMemory::TWay sharing_ = TXSharedMemory::TWay::None;
   TRoute route_ = TRoute::ConvertPlain;
   xcb_gcontext_t gc_ = 0;
   std::uint32_t gcPixel_ = 0;  // the context's foreground
+  xcb_gcontext_t clipGc_ = 0;  // for puts, clipped to what they show
   // Where the server composes: the window as a RENDER picture, and the format and channel order of
   // the pictures composed onto it.
   xcb_render_picture_t windowPicture_ = 0;
@@ -142,27 +160,25 @@ class TXPresenter final {
   TPixelOrder composedOrder_ = TPixelOrder::Color;
 
   TConverted converted_;
-  std::size_t convertedUsed_ = 0;  // by the session being painted
-  // How the server tells that it has read the last frame that it read from shared memory.
-  enum class TAnswer : std::uint8_t { Completion, Reply, Fence };
-  TAnswer answer_ = TAnswer::Completion;
-  // The request that answers for it: the put that sends a completion event, or the one with a reply.
-  std::uint32_t lastRead_ = 0;
-  bool frameRead_ = true;  // whether the server has read the shared pixels of that frame
+  std::size_t convertedUsed_ = 0;                      // by the session being painted
+  std::int32_t sessionWidth_ = 0, sessionHeight_ = 0;  // its client area
+  bool convertedWhole_ = false;                        // its converted pixels are an image of that area (shared)
+  // What Send is sending, kept from frame to frame.
+  std::vector<TBatch> batches_;
+  std::vector<TXServerReads::TRequest> kinds_;
+  std::vector<xcb_rectangle_t> rects_;
+  // Whether the server has read the last frame that it read from shared memory.
+  TXServerReads reads_;
 
-  // A one-pixel pixmap in shared memory that the server fills with each frame's number (never 0)
-  // after the frame; no memory where the server has no shared pixmaps.
-  struct TFence {
-    xcb_pixmap_t pixmap = 0;
-    std::uint32_t segment = 0;
-    std::uint8_t* memory = nullptr;
-    std::uint32_t mask = 0;    // the pixel's bits
-    std::uint32_t number = 0;  // the last frame's
-  };
-  TFence fence_;
+  // A one-pixel pixmap in shared memory that the server fills with each frame's number after the
+  // frame; none where the server has no shared pixmaps or did not write the pixel when asked.
+  xcb_pixmap_t fencePixmap_ = 0;
+  std::unique_ptr<TXSharedMemory> fence_;
   void SetUpFence();
-  // Whether the fence holds the last frame's number.
-  bool FenceReached() const;
+  // Fills the fence's pixel (the connection's requests before it have been handled then).
+  void FillFence(std::uint32_t number);
+  // What the fence's pixel holds.
+  std::uint32_t FencePixel() const;
 };
 
 }  // namespace zarn

@@ -610,23 +610,52 @@ class OtherScreens(unittest.TestCase):
                             (24, ()), (24, without("MIT-SHM")), (30, ())):
             with self.subTest(depth=depth, server_args=args):
                 display = self.on(screens=((1280, 1024, depth),), server_args=args)
-                launched = time.monotonic()
-                p = self.launch(display)
-                Display.wait_for(lambda: globe_shown(p.client()) or p.process.poll() is not None, 5, "no globe")
-                if p.process.poll() is not None:
-                    self.fail("ended with %s: %s" % (p.process.returncode, p.process.stderr.read()))
-                pixels = p.client_pixels()
-                # The window ticks from its start: no more ticks than the time since the launch holds.
-                last = min(FRAMES_EXPORTED, int((time.monotonic() - launched) / TICK) + 2)
-                palette = {BLACK, BLUE, OLIVE, NAVY, BTNFACE}
-                shown = pixels.as_colours(palette)
-                if not any(self.frame(t).rgb == shown for t in range(last + 1)):
-                    wrong = min((sum(1 for k in range(0, len(shown), 3) if shown[k:k + 3] != self.frame(t).rgb[k:k + 3]),
-                                 t) for t in range(last + 1))
-                    self.fail("the screen matches none of the frames of ticks 0-%d: %d pixels wrong against tick %d"
-                              % (last, *wrong))
-                p.key("a")
-                self.assertEqual(p.wait_exit(), 0)
+                self.assert_shows_the_exported_frames(display)
+
+    def assert_shows_the_exported_frames(self, display, **launch):
+        """The program launched on `display` shows exactly one of the exported frames, each pixel as
+        the program's layout makes the frame's colour at the display's depth; then a key ends it."""
+        launched = time.monotonic()
+        p = self.launch(display, **launch)
+        Display.wait_for(lambda: globe_shown(p.client()) or p.process.poll() is not None, 5, "no globe")
+        if p.process.poll() is not None:
+            self.fail("ended with %s: %s" % (p.process.returncode, p.process.stderr.read()))
+        pixels = p.client_pixels()
+        # The window ticks from its start: no more ticks than the time since the launch holds.
+        last = min(FRAMES_EXPORTED, int((time.monotonic() - launched) / TICK) + 2)
+        palette = {BLACK, BLUE, OLIVE, NAVY, BTNFACE}
+        shown = pixels.as_colours(palette)
+        if not any(self.frame(t).rgb == shown for t in range(last + 1)):
+            wrong = min((sum(1 for k in range(0, len(shown), 3) if shown[k:k + 3] != self.frame(t).rgb[k:k + 3]),
+                         t) for t in range(last + 1))
+            self.fail("the screen matches none of the frames of ticks 0-%d: %d pixels wrong against tick %d"
+                      % (last, *wrong))
+        p.key("a")
+        self.assertEqual(p.wait_exit(), 0)
+
+    @unittest.skipUnless(os.geteuid() == 0, "making IPC namespaces takes root")
+    def test_own_ipc_namespace_beside_the_servers_segments(self):
+        # As in a container that shares the X socket but not IPC: System V segments that the
+        # program numbers in its namespace name other segments in the server's. The server runs in
+        # a fresh namespace of its own, where segments 0-5 hold 0x5A.
+        helper = os.path.join(os.path.dirname(os.path.abspath(__file__)), "sysv_segments.py")
+        for depth in (24, 16):
+            with self.subTest(depth=depth):
+                display = self.on(screens=((1280, 1024, depth),), wrapper=("unshare", "--ipc"))
+                in_server_namespace = ["nsenter", "--ipc", "--target", str(display.xvfb.pid), sys.executable, helper]
+                made = subprocess.run([*in_server_namespace, "make", "6", str(4 << 20)], capture_output=True,
+                                      text=True, timeout=30, check=True).stdout.split()
+                self.assertEqual(made, [str(n) for n in range(6)])
+                self.assert_shows_the_exported_frames(display, shell='exec unshare --ipc "$0"')
+                check = subprocess.run([*in_server_namespace, "check", *made], capture_output=True, text=True,
+                                       timeout=30)
+                self.assertEqual(check.returncode, 0, "the server's segments changed: " + check.stdout)
+
+    def test_over_tcp_shows_exactly_the_exported_frame(self):
+        # A server reached over the network is given no memory of this process: every picture
+        # goes through the connection.
+        display = self.on(server_args=("-listen", "tcp"))
+        self.assert_shows_the_exported_frames(display, extra_env={"DISPLAY": "127.0.0.1" + display.name})
 
     def test_starts_on_a_server_without_randr_monitors(self):
         display = self.on()

@@ -37,9 +37,10 @@ LATE_TILE = (1000, 800)
 class Display:
     """An Xvfb server, started on a free display number, with an optional window manager (True:
     openbox; or a name of WINDOW_MANAGERS); one screen per entry of `screens` (width, height,
-    depth); `server_args` go to Xvfb as they are."""
+    depth); `server_args` go to Xvfb as they are, and `wrapper` is a command that runs Xvfb (such
+    as unshare)."""
 
-    def __init__(self, window_manager=False, screens=((1280, 1024, 24),), server_args=()):
+    def __init__(self, window_manager=False, screens=((1280, 1024, 24),), server_args=(), wrapper=()):
         self.tmp = tempfile.mkdtemp(prefix="zarn-e2e-")
         self.log = open(os.path.join(self.tmp, "xvfb.log"), "w")
         read_fd, write_fd = os.pipe()
@@ -47,7 +48,7 @@ class Display:
         for n, (w, h, depth) in enumerate(screens):
             layout += ["-screen", str(n), "%dx%dx%d" % (w, h, depth)]
         self.xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_fd), *layout, "-nolisten", "tcp", "-noreset", *server_args],
+            [*wrapper, "Xvfb", "-displayfd", str(write_fd), *layout, "-nolisten", "tcp", "-noreset", *server_args],
             pass_fds=(write_fd,), stdout=self.log, stderr=self.log)
         os.close(write_fd)
         with os.fdopen(read_fd) as f:
