@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/Bitmap.h"
+#include "platform/PaintRegion.h"
 #include "platform/TileRegion.h"
 #include "platform/Types.h"
 
@@ -26,10 +27,6 @@ struct TBrush {
   TColor Color = clWhite;
   TBrushStyle Style = TBrushStyle::bsSolid;
 };
-
-// How finely TakeChanges describes what changed: the whole 16 x 16 tiles that drawing reached, or
-// only the pixels that differ from the picture as the previous take left it.
-enum class TChangeDetail : std::uint8_t { Tiles, Pixels };
 
 class TCanvas {
  public:
