@@ -1,7 +1,12 @@
 #include "platform/Canvas.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/LineRaster.h"
 
@@ -23,6 +28,27 @@ void ForEachTileRow(const std::vector<TRect>& rects, Chunk&& chunk) {
       if (x < r.Right) chunk(y, x, r.Right - x);
     }
   }
+}
+
+// The pixels of a piece of a row (at most a tile wide) that differ between two pictures: bit i
+// for pixel i. A whole tile's piece is compared four pixels at a time where the processor can.
+std::uint32_t DifferingPixels(const TColor* now, const TColor* was, std::int32_t count) {
+#if defined(__SSE2__)
+  if (count == kTile) {
+    const auto equal = [&](int i) {
+      return _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(now) + i),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(was) + i));
+    };
+    const __m128i e0 = equal(0), e1 = equal(1), e2 = equal(2), e3 = equal(3);
+    const __m128i all = _mm_and_si128(_mm_and_si128(e0, e1), _mm_and_si128(e2, e3));
+    if (_mm_movemask_epi8(all) == 0xFFFF) return 0;  // the usual case: nothing differs
+    const auto bits = [](__m128i e) { return static_cast<std::uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(e))); };
+    return ~(bits(e0) | bits(e1) << 4 | bits(e2) << 8 | bits(e3) << 12) & 0xFFFFu;
+  }
+#endif
+  std::uint32_t differing = 0;
+  for (std::int32_t i = 0; i < count; ++i) differing |= std::uint32_t{now[i] != was[i]} << i;
+  return differing;
 }
 
 }  // namespace
@@ -47,24 +73,32 @@ void TCanvas::TakeChanges(std::vector<TRect>& out, TChangeDetail detail) {
 
 void TCanvas::DifferingSpans(const std::vector<TRect>& tiles, std::vector<TRect>& out) {
   out.clear();
-  const std::int32_t width = bitmap_.Width();
-  ForEachTileRow(tiles, [&](std::int32_t y, std::int32_t x, std::int32_t count) {
-    const TColor* now = bitmap_.Row(y) + x;
-    TColor* was = shown_.data() + static_cast<std::size_t>(y) * width + x;
-    if (count == kTile ? std::memcmp(now, was, kTile * sizeof(TColor)) == 0 : std::equal(now, now + count, was)) {
-      return;
+  const std::size_t width = static_cast<std::size_t>(bitmap_.Width());
+  for (const TRect& r : tiles) {
+    for (std::int32_t y = r.Top; y < r.Bottom; ++y) {
+      const TColor* now = bitmap_.Row(y);
+      TColor* was = shown_.data() + y * width;
+      std::int32_t left = 0, right = -1;  // the row's span not yet added, while right >= 0
+      for (std::int32_t x = r.Left; x < r.Right; x += kTile) {
+        const std::int32_t count = std::min(kTile, r.Right - x);
+        const std::uint32_t differing = DifferingPixels(now + x, was + x, count);
+        if (differing == 0) continue;
+        // Separate memory: a copy of fixed size is a few wide moves, not a call.
+        if (count == kTile) {
+          std::memcpy(was + x, now + x, kTile * sizeof(TColor));
+        } else {
+          std::memcpy(was + x, now + x, static_cast<std::size_t>(count) * sizeof(TColor));
+        }
+        const std::int32_t first = x + std::countr_zero(differing), end = x + 32 - std::countl_zero(differing);
+        if (first != right) {
+          if (right >= 0) out.push_back({left, y, right, y + 1});
+          left = first;
+        }
+        right = end;  // spans that meet are joined
+      }
+      if (right >= 0) out.push_back({left, y, right, y + 1});
     }
-    std::int32_t first = 0, last = count - 1;
-    while (now[first] == was[first]) ++first;
-    while (now[last] == was[last]) --last;
-    std::copy(now + first, now + last + 1, was + first);
-    const std::int32_t left = x + first, right = x + last + 1;
-    if (!out.empty() && out.back().Top == y && out.back().Right == left) {
-      out.back().Right = right;  // it joins the span before it
-    } else {
-      out.push_back({left, y, right, y + 1});
-    }
-  });
+  }
 }
 
 void TCanvas::FillTiles(const std::vector<TRect>& rects, TColor pixel) {

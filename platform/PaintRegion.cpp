@@ -10,14 +10,20 @@ void TPaintRegion::Reset(std::int32_t width, std::int32_t height, TChangeDetail 
   detail_ = detail;
 }
 
-void TPaintRegion::AddChanged(const TRect& rect) {
-  if (detail_ == TChangeDetail::Tiles) {
-    tiles_.Add(rect);
-    return;
+void TPaintRegion::AddChanged(const std::vector<TRect>& rects, std::int32_t dx, std::int32_t dy, const TRect& within) {
+  const TRect clip{std::max(within.Left, 0), std::max(within.Top, 0), std::min(within.Right, tiles_.Width()),
+                   std::min(within.Bottom, tiles_.Height())};
+  if (detail_ == TChangeDetail::Pixels) changed_.reserve(changed_.size() + rects.size());
+  for (const TRect& rect : rects) {
+    const TRect r{std::max(rect.Left + dx, clip.Left), std::max(rect.Top + dy, clip.Top),
+                  std::min(rect.Right + dx, clip.Right), std::min(rect.Bottom + dy, clip.Bottom)};
+    if (r.Left >= r.Right || r.Top >= r.Bottom) continue;
+    if (detail_ == TChangeDetail::Pixels) {
+      changed_.push_back(r);
+    } else {
+      tiles_.AddWithin(r);
+    }
   }
-  const TRect r{std::max(rect.Left, 0), std::max(rect.Top, 0), std::min(rect.Right, tiles_.Width()),
-                std::min(rect.Bottom, tiles_.Height())};
-  if (r.Left < r.Right && r.Top < r.Bottom) changed_.push_back(r);
 }
 
 void TPaintRegion::Clear() {

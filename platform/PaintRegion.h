@@ -25,9 +25,9 @@ class TPaintRegion {
   // Adds the tiles that the rectangle touches; the part outside the area is ignored.
   void Add(const TRect& rect) { tiles_.Add(rect); }
   void AddAll() { tiles_.AddAll(); }
-  // Adds a rectangle that a control changed: as it is (clipped to the area) in the Pixels detail,
-  // as the tiles it touches in the Tiles detail.
-  void AddChanged(const TRect& rect);
+  // Adds the rectangles that a control changed, each moved by (dx, dy) and clipped to `within`
+  // and to the area: as they are in the Pixels detail, as the tiles they touch in the Tiles detail.
+  void AddChanged(const std::vector<TRect>& rects, std::int32_t dx, std::int32_t dy, const TRect& within);
   void Clear();
 
   bool Empty() const { return tiles_.Empty() && changed_.empty(); }

@@ -24,6 +24,7 @@ TPaintSession::TPaintSession(std::int32_t width, std::int32_t height, std::span<
 }
 
 void TPaintSession::Fill(const TRect& rect, TColor color) {
+  if (IsEmpty(rect)) return;  // as the form's background often is: no need to visit every rectangle
   for (const TRect& area : rects_) {
     const TRect r = Intersect(rect, area);
     if (!IsEmpty(r)) FillClipped(r, color);
