@@ -546,6 +546,42 @@ TEST(Application, DrawingBetweenPaintsAccumulatesIntoOneRegion) {
   }
 }
 
+// An image away from the form's top-left corner: what drawing changes on its picture is repainted
+// at the image's place in the window, in either detail, and nothing beyond what the image shows.
+TEST(Application, AnImageAwayFromTheCornerRepaintsWhereItIs) {
+  RegisterImage();
+  const TRect placed{37, 21, 157, 81};  // 120 x 60, off the tile grid
+  for (const TChangeDetail detail : {TChangeDetail::Pixels, TChangeDetail::Tiles}) {
+    SCOPED_TRACE(detail == TChangeDetail::Pixels ? "pixels" : "tiles");
+    THeadlessBackend backend;
+    backend.SetRepaintDetail(detail);
+    TApplication app{backend};
+    app.Initialize();
+    app.CreateForm(TestForm);
+    TImage& image = *TestForm->Image1;
+    image.Align = TAlign::alNone;
+    image.SetBounds(placed.Left, placed.Top, placed.Right - placed.Left, placed.Bottom - placed.Top);
+    app.RunFor(0);
+    TCanvas& canvas = image.Canvas();
+    app.RunFor(0);
+    const THeadlessBackend::Window& w = backend.WindowAt(TestForm->Window());
+    EXPECT_EQ(w.shown->Pixel(5, 5), TestForm->Color);
+    EXPECT_EQ(w.shown->Pixel(40, 25), clWhite);
+    canvas.SetPixel(3, 4, clNavy);
+    canvas.SetPixel(119, 59, clOlive);  // the picture's far corner
+    app.RunFor(0);
+    EXPECT_EQ(w.shown->Pixel(40, 25), clNavy);
+    EXPECT_EQ(w.shown->Pixel(156, 80), clOlive);
+    EXPECT_EQ(w.shown->Pixel(3, 4), TestForm->Color);
+    if (detail == TChangeDetail::Pixels) {
+      EXPECT_EQ(w.lastPresented, (std::vector<TRect>{{40, 25, 41, 26}, {156, 80, 157, 81}}));
+    } else {
+      // The picture's tiles of the two pixels, moved to the image's place, in the window's tiles.
+      EXPECT_EQ(w.lastPresented, (std::vector<TRect>{{32, 16, 64, 48}, {144, 64, 160, 96}}));
+    }
+  }
+}
+
 // A paint that the backend refuses leaves the form waiting to paint all of it; the next one does.
 TEST_F(ApplicationTest, ARefusedPaintLeavesNothingBehindAndTheNextPaintShowsAll) {
   app.RunFor(0);
