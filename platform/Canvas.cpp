@@ -16,20 +16,6 @@ namespace {
 
 constexpr std::int32_t kTile = TTileRegion::kTileSize;
 
-// Calls chunk(row, x, width) for each tile-wide piece of each row of the rectangles (whole tiles,
-// clipped to the picture): every piece but the last of a row is kTile pixels wide, so that the
-// compiler can give it a fixed number of wide stores or loads.
-template <class Chunk>
-void ForEachTileRow(const std::vector<TRect>& rects, Chunk&& chunk) {
-  for (const TRect& r : rects) {
-    for (std::int32_t y = r.Top; y < r.Bottom; ++y) {
-      std::int32_t x = r.Left;
-      for (; x + kTile <= r.Right; x += kTile) chunk(y, x, kTile);
-      if (x < r.Right) chunk(y, x, r.Right - x);
-    }
-  }
-}
-
 // The pixels of a piece of a row (at most a tile wide) that differ between two pictures: bit i
 // for pixel i. A whole tile's piece is compared four pixels at a time where the processor can.
 std::uint32_t DifferingPixels(const TColor* now, const TColor* was, std::int32_t count) {
@@ -102,14 +88,18 @@ void TCanvas::DifferingSpans(const std::vector<TRect>& tiles, std::vector<TRect>
 }
 
 void TCanvas::FillTiles(const std::vector<TRect>& rects, TColor pixel) {
-  ForEachTileRow(rects, [&](std::int32_t y, std::int32_t x, std::int32_t count) {
-    TColor* p = bitmap_.Row(y) + x;
-    if (count == kTile) {
-      std::fill_n(p, kTile, pixel);
-    } else {
-      std::fill_n(p, count, pixel);
+  // Tile-wide pieces of fixed size, each a few wide stores; the picture's size is read once, as a
+  // store of a pixel might otherwise change it as far as the compiler knows.
+  TColor* const pixels = bitmap_.Row(0);
+  const std::size_t width = static_cast<std::size_t>(bitmap_.Width());
+  for (const TRect& r : rects) {
+    const std::int32_t pieces = (r.Right - r.Left) / kTile, rest = (r.Right - r.Left) % kTile;
+    for (std::int32_t y = r.Top; y < r.Bottom; ++y) {
+      TColor* p = pixels + y * width + r.Left;
+      for (std::int32_t i = 0; i < pieces; ++i, p += kTile) std::fill_n(p, kTile, pixel);
+      std::fill_n(p, rest, pixel);
     }
-  });
+  }
 }
 
 void TCanvas::FillRect(const TRect& rect) {

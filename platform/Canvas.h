@@ -1,9 +1,11 @@
 // The drawing interface of a picture: pen, brush, current position, lines, pixels and filled
 // rectangles, all clipped to the picture. The canvas keeps the part of the picture that drawing has
 // changed, in 16 x 16 tiles, until whoever shows the picture takes it (the image control, when its
-// form repaints): each drawing call sets the bits of the tiles its pixels' bounding box touches (an
-// OR of one 64-bit word in each tile row it spans, for a short line one or two), and each take
-// makes one list of rectangles.
+// form repaints). A drawing call that reaches the picture records the box of the pixels it may have
+// written: the region's bounding box widens to hold it, and a mask of tile bits is ORed into one
+// 64-bit word for each tile row the box spans (more than one word a row only where the box crosses
+// a multiple of 64 tiles); a short line spans one tile row or two. Each take makes one list of
+// rectangles.
 #pragma once
 
 #include <algorithm>
