@@ -159,6 +159,29 @@ TEST(Canvas, PicturesInAnotherPixelOrderKeepEveryColour) {
   EXPECT_EQ(copy.Row(1)[7], TColor(0x123456));
 }
 
+// Changes taken pixel by pixel across the picture's move into memory of the other channel order:
+// a pixel whose stored value comes out the same in the other order as before, but whose colour
+// changed, is still handed over.
+TEST(Canvas, ChangesByPixelsSurviveAChangeOfPixelOrder) {
+  TBitmap b(20, 10);
+  TCanvas c(b);
+  c.SetPixel(3, 4, clBlue);  // stored as 0xFF0000 in the colour order
+  std::vector<TRect> taken;
+  c.TakeChanges(taken, TChangeDetail::Pixels);
+  c.TakeChanges(taken, TChangeDetail::Pixels);
+  ASSERT_TRUE(taken.empty());
+  std::vector<TColor> memory(20 * 10);
+  b.UseMemory(std::make_unique<TOutsideMemory>(memory));
+  c.SetPixel(3, 4, TColor{0x0000FF});  // red: stored as 0xFF0000 in the other order
+  ASSERT_EQ(memory[4 * 20 + 3], TColor(0xFF0000));
+  c.TakeChanges(taken, TChangeDetail::Pixels);
+  EXPECT_TRUE(std::any_of(taken.begin(), taken.end(),
+                          [](const TRect& r) { return r.Left <= 3 && r.Right > 3 && r.Top <= 4 && r.Bottom > 4; }));
+  c.SetPixel(5, 4, clNavy);  // from here on, pixel by pixel again
+  c.TakeChanges(taken, TChangeDetail::Pixels);
+  EXPECT_EQ(taken, (std::vector<TRect>{{5, 4, 6, 5}}));
+}
+
 TEST(ImageControl, PictureIsCreatedAtFirstCanvasUseAndNeverResized) {
   TImage image(nullptr);
   image.SetBounds(0, 0, 678, 495);
