@@ -13,17 +13,27 @@ void TPaintRegion::Reset(std::int32_t width, std::int32_t height, TChangeDetail 
 void TPaintRegion::AddChanged(const std::vector<TRect>& rects, std::int32_t dx, std::int32_t dy, const TRect& within) {
   const TRect clip{std::max(within.Left, 0), std::max(within.Top, 0), std::min(within.Right, tiles_.Width()),
                    std::min(within.Bottom, tiles_.Height())};
-  if (detail_ == TChangeDetail::Pixels) changed_.reserve(changed_.size() + rects.size());
-  for (const TRect& rect : rects) {
-    const TRect r{std::max(rect.Left + dx, clip.Left), std::max(rect.Top + dy, clip.Top),
-                  std::min(rect.Right + dx, clip.Right), std::min(rect.Bottom + dy, clip.Bottom)};
-    if (r.Left >= r.Right || r.Top >= r.Bottom) continue;
-    if (detail_ == TChangeDetail::Pixels) {
-      changed_.push_back(r);
-    } else {
-      tiles_.AddWithin(r);
+  const auto moved = [&](const TRect& rect) {
+    return TRect{std::max(rect.Left + dx, clip.Left), std::max(rect.Top + dy, clip.Top),
+                 std::min(rect.Right + dx, clip.Right), std::min(rect.Bottom + dy, clip.Bottom)};
+  };
+  if (detail_ == TChangeDetail::Tiles) {
+    for (const TRect& rect : rects) {
+      const TRect r = moved(rect);
+      if (r.Left < r.Right && r.Top < r.Bottom) tiles_.AddWithin(r);
     }
+    return;
   }
+  // Thousands a repaint: written in place, without a check of the capacity for each.
+  const std::size_t had = changed_.size();
+  changed_.resize(had + rects.size());
+  TRect* out = changed_.data() + had;
+  for (const TRect& rect : rects) {
+    const TRect r = moved(rect);
+    *out = r;
+    out += r.Left < r.Right && r.Top < r.Bottom;
+  }
+  changed_.resize(static_cast<std::size_t>(out - changed_.data()));
 }
 
 void TPaintRegion::Clear() {
