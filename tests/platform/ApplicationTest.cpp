@@ -72,6 +72,19 @@ void RegisterImage() {
   RegisterControlClass("TImage", [](TComponent* owner) { return new TImage(owner); });
 }
 
+// The test form on its own headless backend, whose repaints are told in `detail`; the window opens
+// at the first run of the loop.
+struct TTestFormRun {
+  explicit TTestFormRun(TChangeDetail detail) {
+    RegisterImage();
+    backend.SetRepaintDetail(detail);
+    app.Initialize();
+    app.CreateForm(TestForm);
+  }
+  THeadlessBackend backend;
+  TApplication app{backend};
+};
+
 TEST(Application, ClientSizeFollowsTheWindowManagersFrame) {
   RegisterImage();
   THeadlessBackend backend;
@@ -461,7 +474,6 @@ TEST_F(ApplicationTest, DrawingBeforeTheWindowSystemHasReadThePictureIsATornShow
 // What a repaint presents after drawing, in either detail: the pixels that changed, or the 16 x 16
 // tiles that drawing reached.
 TEST(Application, RepaintsOnlyWhatDrawingChanged) {
-  RegisterImage();
   const struct {
     TChangeDetail detail;
     std::vector<TRect> twoPixels, samePixel;
@@ -469,11 +481,9 @@ TEST(Application, RepaintsOnlyWhatDrawingChanged) {
                {TChangeDetail::Tiles, {{16, 16, 32, 32}, {32, 32, 48, 48}}, {{32, 32, 48, 48}}}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.detail == TChangeDetail::Pixels ? "pixels" : "tiles");
-    THeadlessBackend backend;
-    backend.SetRepaintDetail(c.detail);
-    TApplication app{backend};
-    app.Initialize();
-    app.CreateForm(TestForm);
+    TTestFormRun run(c.detail);
+    THeadlessBackend& backend = run.backend;
+    TApplication& app = run.app;
     app.RunFor(0);
     const THeadlessBackend::Window& w = backend.WindowAt(TestForm->Window());
     const std::vector<TRect> all{{0, 0, 200, 100}};
@@ -506,7 +516,6 @@ TEST(Application, RepaintsOnlyWhatDrawingChanged) {
 // Everything drawn between two paints is kept as one region and presented by one paint; the form
 // takes it from the image in form coordinates, clipped to what it shows of its picture.
 TEST(Application, DrawingBetweenPaintsAccumulatesIntoOneRegion) {
-  RegisterImage();
   const struct {
     TChangeDetail detail;
     std::vector<TRect> presented;
@@ -515,11 +524,9 @@ TEST(Application, DrawingBetweenPaintsAccumulatesIntoOneRegion) {
                {TChangeDetail::Tiles, {{0, 0, 48, 16}, {192, 96, 200, 100}}, 48 * 16 + 8 * 4}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.detail == TChangeDetail::Pixels ? "pixels" : "tiles");
-    THeadlessBackend backend;
-    backend.SetRepaintDetail(c.detail);
-    TApplication app{backend};
-    app.Initialize();
-    app.CreateForm(TestForm);
+    TTestFormRun run(c.detail);
+    THeadlessBackend& backend = run.backend;
+    TApplication& app = run.app;
     app.RunFor(0);
     TCanvas& canvas = TestForm->Image1->Canvas();
     app.RunFor(0);
@@ -549,15 +556,12 @@ TEST(Application, DrawingBetweenPaintsAccumulatesIntoOneRegion) {
 // An image away from the form's top-left corner: what drawing changes on its picture is repainted
 // at the image's place in the window, in either detail, and nothing beyond what the image shows.
 TEST(Application, AnImageAwayFromTheCornerRepaintsWhereItIs) {
-  RegisterImage();
   const TRect placed{37, 21, 157, 81};  // 120 x 60, off the tile grid
   for (const TChangeDetail detail : {TChangeDetail::Pixels, TChangeDetail::Tiles}) {
     SCOPED_TRACE(detail == TChangeDetail::Pixels ? "pixels" : "tiles");
-    THeadlessBackend backend;
-    backend.SetRepaintDetail(detail);
-    TApplication app{backend};
-    app.Initialize();
-    app.CreateForm(TestForm);
+    TTestFormRun run(detail);
+    THeadlessBackend& backend = run.backend;
+    TApplication& app = run.app;
     TImage& image = *TestForm->Image1;
     image.Align = TAlign::alNone;
     image.SetBounds(placed.Left, placed.Top, placed.Right - placed.Left, placed.Bottom - placed.Top);
