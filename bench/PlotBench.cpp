@@ -178,6 +178,59 @@ void BM_ClearAfterOtherWork(benchmark::State& state) {
 }
 BENCHMARK(BM_ClearAfterOtherWork)->Unit(benchmark::kMicrosecond);
 
+// The program's ticks on the headless backend, in either repaint detail (0: tiles, as Windows and
+// the page take them; 1: the pixels that changed, as X and the headless backend do): per tick, the
+// pixels that differ from the picture the window showed before, the pixels of the region that the
+// form hands to the backend to show, and its rectangles; also the largest ratio of any tick.
+void BM_TickChanges(benchmark::State& state) {
+  THeadlessBackend backend;
+  backend.SetRepaintDetail(state.range(0) ? TChangeDetail::Pixels : TChangeDetail::Tiles);
+  TApplication app{backend};
+  StartUp(app);
+  app.RunFor(100);
+  const THeadlessBackend::Window& window = backend.WindowAt(Form1->Window());
+  TBitmap before = *window.shown;
+  double changed = 0, shown = 0, rects = 0, worst = 0;
+  for (auto _ : state) {
+    const std::int64_t presented = window.presentedPixels;
+    app.RunFor(50);
+    state.PauseTiming();
+    std::int64_t differing = 0;
+    for (std::size_t i = 0; i < before.Pixels().size(); ++i)
+      differing += before.Pixels()[i] != window.shown->Pixels()[i];
+    before = *window.shown;
+    changed += static_cast<double>(differing);
+    shown += static_cast<double>(window.presentedPixels - presented);
+    rects += static_cast<double>(window.lastPresented.size());
+    if (differing > 0) worst = std::max(worst, static_cast<double>(window.presentedPixels - presented) / differing);
+    state.ResumeTiming();
+  }
+  Form1 = nullptr;
+  const double ticks = static_cast<double>(state.iterations());
+  state.counters["changed_px"] = changed / ticks;
+  state.counters["shown_px"] = shown / ticks;
+  state.counters["rects"] = rects / ticks;
+  state.counters["shown_per_changed"] = shown / changed;
+  state.counters["worst_tick"] = worst;
+}
+BENCHMARK(BM_TickChanges)->Arg(0)->Arg(1)->Iterations(360)->Unit(benchmark::kMicrosecond);
+
+// Taking a frame's changes from the canvas (what the form does before each repaint), in either
+// detail: the tiles alone, or the comparison of those tiles with the picture as last taken.
+void BM_TakeChanges(benchmark::State& state) {
+  TTurningGlobe globe;
+  const TChangeDetail detail = state.range(0) ? TChangeDetail::Pixels : TChangeDetail::Tiles;
+  std::vector<TRect> rects;
+  globe.Image().Canvas().TakeChanges(rects, detail);
+  for (auto _ : state) {
+    state.PauseTiming();
+    globe.DrawNext();
+    state.ResumeTiming();
+    globe.Image().Canvas().TakeChanges(rects, detail);
+  }
+}
+BENCHMARK(BM_TakeChanges)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 }  // namespace zarn
 

@@ -1,15 +1,19 @@
 // The drawing interface of a picture: pen, brush, current position, lines, pixels and filled
 // rectangles, all clipped to the picture. The canvas keeps the part of the picture that drawing has
 // changed, in 16 x 16 tiles, until whoever shows the picture takes it (the image control, when its
-// form repaints): one bit operation per drawing call, and one list of rectangles per repaint.
-// Observers, where attached, are also told of each call's change as it happens.
+// form repaints). A drawing call that reaches the picture records the box of the pixels it may have
+// written: the region's bounding box widens to hold it, and a mask of tile bits is ORed into one
+// 64-bit word for each tile row the box spans (more than one word a row only where the box crosses
+// a multiple of 64 tiles); a short line spans one tile row or two. Each take makes one list of
+// rectangles.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
-#include <span>
 #include <vector>
 
 #include "platform/Bitmap.h"
+#include "platform/PaintRegion.h"
 #include "platform/TileRegion.h"
 #include "platform/Types.h"
 
@@ -26,19 +30,6 @@ struct TBrush {
   TBrushStyle Style = TBrushStyle::bsSolid;
 };
 
-// Told of each change that drawing makes to a picture, call by call (for watching what each call
-// did; showing the picture needs only what HasChanges and TakeChanges give).
-class TCanvasObserver {
- public:
-  // Once per drawing call that reached the picture: `areas` (one or more rectangles, right and
-  // bottom exclusive, none empty, all within the picture) hold every pixel the call may have
-  // changed.
-  virtual void CanvasChanged(std::span<const TRect> areas) = 0;
-
- protected:
-  ~TCanvasObserver() = default;
-};
-
 class TCanvas {
  public:
   explicit TCanvas(TBitmap& bitmap) : bitmap_(bitmap) {
@@ -47,11 +38,6 @@ class TCanvas {
 
   TPen Pen;
   TBrush Brush;
-
-  // Observers are told of changes in the order they were attached. The canvas does not own them:
-  // an observer is detached before it goes.
-  void Attach(TCanvasObserver& observer) { observers_.push_back(&observer); }
-  void Detach(TCanvasObserver& observer);
 
   // The whole picture: no other clipping is ever set.
   TRect ClipRect() const { return {0, 0, bitmap_.Width(), bitmap_.Height()}; }
@@ -73,21 +59,31 @@ class TCanvas {
 
   // Whether any pixel may have changed since the last TakeChanges.
   bool HasChanges() const { return !drawn_.Empty() || !cleared_.Empty(); }
-  // Replaces `out` with rectangles of whole tiles that hold every pixel that may have changed since
-  // the last call, and forgets them.
-  void TakeChanges(std::vector<TRect>& out);
+  // Replaces `out` with rectangles that hold every pixel that may have changed since the last call,
+  // and forgets them. Tiles: whole tiles that drawing reached. Pixels: in each pixel row of those
+  // tiles, the span from the first to the last pixel that differs from what the previous take left
+  // (spans that meet are joined); this keeps a copy of the picture as taken, and costs a comparison
+  // of the tiles' pixels.
+  void TakeChanges(std::vector<TRect>& out, TChangeDetail detail = TChangeDetail::Tiles);
 
  private:
   // Records that the pixels of a rectangle (any coordinates, clipped here) may have been written.
-  void Touch(std::int64_t left, std::int64_t top, std::int64_t right, std::int64_t bottom);
-  void Report(std::span<const TRect> areas) {
-    for (TCanvasObserver* observer : observers_) observer->CanvasChanged(areas);
+  void Touch(std::int64_t left, std::int64_t top, std::int64_t right, std::int64_t bottom) {
+    const TRect r{static_cast<std::int32_t>(std::max<std::int64_t>(left, 0)),
+                  static_cast<std::int32_t>(std::max<std::int64_t>(top, 0)),
+                  static_cast<std::int32_t>(std::min<std::int64_t>(right, bitmap_.Width())),
+                  static_cast<std::int32_t>(std::min<std::int64_t>(bottom, bitmap_.Height()))};
+    if (r.Left < r.Right && r.Top < r.Bottom) drawn_.AddWithin(r);  // it covers the picture
   }
+  // Fills rectangles of whole tiles (clipped to the picture) with a stored pixel.
+  void FillTiles(const std::vector<TRect>& rects, TColor pixel);
+  // The Pixels detail of TakeChanges over the tiles `tiles`, bringing shown_ up to date there.
+  void DifferingSpans(const std::vector<TRect>& tiles, std::vector<TRect>& out);
 
   TBitmap& bitmap_;
   TPoint pos_;
   std::uint32_t patternPhase_ = 0;
-  // The changes, in tiles. Drawing adds to `drawn_` alone: one bit operation per call.
+  // The changes, in tiles. Drawing adds to `drawn_` alone.
   //   drawn_      drawn since the last TakeChanges and since the last fill of the whole picture;
   //   drawnShown_ drawn since that fill and already taken, kept while the picture is uniform;
   //   cleared_    changed by fills of the whole picture since the last TakeChanges.
@@ -97,8 +93,13 @@ class TCanvas {
   bool uniform_ = false;
   TColor uniformColor_ = 0;
   TTileRegion drawn_, drawnShown_, cleared_;
-  std::vector<TRect> dirtyRects_;  // kept to reuse its memory from one fill to the next
-  std::vector<TCanvasObserver*> observers_;
+  std::vector<TRect> dirtyRects_;  // kept to reuse its memory from one fill or take to the next
+  // The picture's stored pixels as the last take with the Pixels detail left them, where shownValid_;
+  // after a take with the Tiles detail, or once the picture's pixel order changed, it is out of
+  // date and the next take with the Pixels detail copies the picture whole and gives tiles.
+  std::vector<TColor> shown_;
+  TPixelOrder shownOrder_ = TPixelOrder::Color;
+  bool shownValid_ = false;
 };
 
 }  // namespace zarn

@@ -31,16 +31,12 @@ TRect TImage::OpaqueRect() const {
   return {Left(), Top(), Left() + std::min(Width(), picture_->Width()), Top() + std::min(Height(), picture_->Height())};
 }
 
-void TImage::TakeChanges(TTileRegion& formRegion) {
+void TImage::TakeChanges(TPaintRegion& formRegion) {
   if (!canvas_) return;
-  canvas_->TakeChanges(changed_);
-  // In form coordinates, and only what the control shows of the picture: the rectangles lie within
-  // the picture, so only their right and bottom can reach beyond the control.
+  canvas_->TakeChanges(changed_, formRegion.Detail());
+  // In form coordinates, and only what the control shows of the picture.
   const TRect shown = OpaqueRect();
-  for (const TRect& r : changed_) {
-    formRegion.Add({r.Left + shown.Left, r.Top + shown.Top, std::min(r.Right + shown.Left, shown.Right),
-                    std::min(r.Bottom + shown.Top, shown.Bottom)});
-  }
+  formRegion.AddChanged(changed_, shown.Left, shown.Top, shown);
 }
 
 void TImage::Paint(TPaintSession& session) {

@@ -80,12 +80,27 @@ inline void DrawLine(TBitmap& bitmap, std::int32_t x0, std::int32_t y0, std::int
   };
   const TColor c = style.Color;
   if (wide) {
-    for (std::int64_t i = 0; i <= dM; ++i, next()) {
+    // The union of the 2 x 2 squares, written one line across the major axis at a time: each
+    // step's line holds two pixels of its square, and the one pixel of the neighbouring square
+    // that they miss where the line stepped on the minor axis (else it repeats one of the two).
+    const std::ptrdiff_t across = xMajor ? stride : 1, along = xMajor ? 1 : stride;
+    const std::ptrdiff_t back = minorStep < 0 ? across : 0;
+    at += majorStep > 0 ? 0 : along;  // the square's line that the previous square shares
+    std::ptrdiff_t moved = 0;         // the last step's move on the minor axis
+    for (std::int64_t i = 0;; ++i) {
       pixels[at] = c;
-      pixels[at + 1] = c;
-      pixels[at + stride] = c;
-      pixels[at + stride + 1] = c;
+      pixels[at + across] = c;
+      pixels[at - moved + back] = c;
+      if (i == dM) break;
+      r += twoN;
+      const std::int64_t minor = -static_cast<std::int64_t>(r >= twoM);
+      r -= twoM & minor;
+      moved = minorStep & minor;
+      at += majorStep + moved;
     }
+    // The last square's other line.
+    pixels[at + majorStep] = c;
+    pixels[at + majorStep + across] = c;
     return;
   }
   const std::uint32_t startPhase = phase;

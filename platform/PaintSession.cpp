@@ -16,14 +16,19 @@ bool IsEmpty(const TRect& r) { return r.Left >= r.Right || r.Top >= r.Bottom; }
 
 TPaintSession::TPaintSession(std::int32_t width, std::int32_t height, std::span<const TRect> rects)
     : width_(std::max(width, 0)), height_(std::max(height, 0)) {
-  rects_.reserve(rects.size());
+  // Thousands a session where the backend shows the pixels that changed: written in place, without
+  // a check of the capacity for each.
+  rects_.resize(rects.size());
+  TRect* out = rects_.data();
   for (const TRect& r : rects) {
-    const TRect clipped = Intersect(r, {0, 0, width_, height_});
-    if (!IsEmpty(clipped)) rects_.push_back(clipped);
+    *out = Intersect(r, {0, 0, width_, height_});
+    out += !IsEmpty(*out);
   }
+  rects_.resize(static_cast<std::size_t>(out - rects_.data()));
 }
 
 void TPaintSession::Fill(const TRect& rect, TColor color) {
+  if (IsEmpty(rect)) return;  // as the form's background often is: no need to visit every rectangle
   for (const TRect& area : rects_) {
     const TRect r = Intersect(rect, area);
     if (!IsEmpty(r)) FillClipped(r, color);

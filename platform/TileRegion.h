@@ -29,8 +29,9 @@ class TTileRegion {
     if (r.Left >= r.Right || r.Top >= r.Bottom) return;
     AddWithin(r);
   }
-  // Add for a rectangle already within the area and not empty.
-  void AddWithin(const TRect& r) {
+  // Add for a rectangle already within the area and not empty. Inline even in a large caller: a
+  // call would cost more than its work.
+  [[gnu::always_inline]] void AddWithin(const TRect& r) {
     bounds_ = {std::min(bounds_.Left, r.Left), std::min(bounds_.Top, r.Top), std::max(bounds_.Right, r.Right),
                std::max(bounds_.Bottom, r.Bottom)};
     const std::int32_t x0 = r.Left >> kShift, x1 = (r.Right - 1) >> kShift;  // inclusive tile columns

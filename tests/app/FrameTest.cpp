@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 #include <numbers>
 #include <set>
 #include <vector>
@@ -11,7 +10,6 @@
 #include "earth/CoastLine.h"
 #include "earth/DrawEarth.h"
 #include "tests/app/GlobeFixture.h"
-#include "tests/support/CanvasRecorder.h"
 
 namespace zarn {
 namespace {
@@ -60,16 +58,41 @@ struct DrawnLine {
   TPen pen;
   TPoint end;
 };
-std::vector<DrawnLine> RecordLines(const std::function<void()>& draw) {
+
+// The globe's plotting component with its drawing calls watched on their way to it: the pen and the
+// canvas's position after each coast line, and how many calls of each kind there were.
+class TWatchedImage {
+ public:
+  explicit TWatchedImage(TDruxImage& image) : image_(image) {}
+
   std::vector<DrawnLine> lines;
-  TCanvas& canvas = Form1->DruxImage1->Canvas();
-  {
-    TCanvasRecorder recorder(canvas, [&] { lines.push_back({canvas.Pen, canvas.PenPos()}); });
-    draw();
+  int clears = 0, circles = 0, plots = 0, moves = 0;
+
+  void Clear(TColor color) { ++clears, image_.Clear(color); }
+  void SetViewPoint(double x, double y, double z) { image_.SetViewPoint(x, y, z); }
+  void SetCenter(double x, double y, double z) { image_.SetCenter(x, y, z); }
+  void SetDirection(double x, double y, double z) { image_.SetDirection(x, y, z); }
+  void SetPenStyle(TPenStyle style) { image_.SetPenStyle(style); }
+  void SetPenColor(TColor color) { image_.SetPenColor(color); }
+  void SetPenWidth(std::int32_t width) { image_.SetPenWidth(width); }
+  void SetBrushColor(TColor color) { image_.SetBrushColor(color); }
+  void SetBrushStyle(TBrushStyle style) { image_.SetBrushStyle(style); }
+  void Circle(double x, double y, double radius) { ++circles, image_.Circle(x, y, radius); }
+  void PlotTransformed(double x, double y) { ++plots, image_.PlotTransformed(x, y); }
+  void MoveTo3D(double x, double y, double z) { ++moves, image_.MoveTo3D(x, y, z); }
+  void LineTo3D(double x, double y, double z) {
+    image_.LineTo3D(x, y, z);
+    lines.push_back({image_.Canvas().Pen, image_.Canvas().PenPos()});
   }
-  // The clear, the outline's 120 segments and the centre pixel come first.
-  lines.erase(lines.begin(), lines.begin() + 122);
-  return lines;
+
+ private:
+  TDruxImage& image_;
+};
+
+std::vector<DrawnLine> RecordLines(double X, double Y, double Z) {
+  TWatchedImage watched(*Form1->DruxImage1);
+  DrawEarthOn(watched, X, Y, Z);
+  return watched.lines;
 }
 
 // The records that end a line: every point but the first of each outline.
@@ -90,7 +113,7 @@ std::vector<int> LineRecords() {
 TEST_F(GlobeTest, EachLineEndsAtItsPointWithThePenOfItsSide) {
   Tick();
   const TView view = ViewOf(135, 37);
-  const std::vector<DrawnLine> lines = RecordLines([&] { DrawEarth(view.X, view.Y, view.Z); });
+  const std::vector<DrawnLine> lines = RecordLines(view.X, view.Y, view.Z);
   const std::vector<int> records = LineRecords();
   ASSERT_EQ(lines.size(), 910u);
   ASSERT_EQ(records.size(), 910u);
@@ -146,15 +169,19 @@ TEST_F(GlobeTest, TheOutlineTakesThePenWidthThePreviousFrameLeft) {
 
 TEST_F(GlobeTest, FrameMakesOneLinePerSegment) {
   Tick();
-  TCanvasRecorder recorder(Form1->DruxImage1->Canvas());
-  DrawEarth(1, 0, 0);
-  EXPECT_EQ(recorder.calls, 1 + 120 + 1 + 910);  // clear, outline, centre, coast lines
+  TWatchedImage watched(*Form1->DruxImage1);
+  DrawEarthOn(watched, 1, 0, 0);
+  EXPECT_EQ(watched.clears, 1);
+  EXPECT_EQ(watched.circles, 1);  // the outline
+  EXPECT_EQ(watched.plots, 1);    // the centre
+  EXPECT_EQ(watched.moves, 33);   // one for each outline of the coasts
+  EXPECT_EQ(watched.lines.size(), 910u);
 }
 
 TEST_F(GlobeTest, APointOnTheLimbIsNearSide) {
   Tick();
   Form1->DruxImage1->SetUpVector(0, 0, 1);
-  const std::vector<DrawnLine> lines = RecordLines([] { DrawEarth(1, 0, 0); });
+  const std::vector<DrawnLine> lines = RecordLines(1, 0, 0);
   const std::vector<int> records = LineRecords();
   // Record 67 (0, -2756, 9613) is at right angles to the view (1, 0, 0): u = y, v = z.
   const std::size_t k = std::find(records.begin(), records.end(), 67) - records.begin();
@@ -168,7 +195,7 @@ TEST_F(GlobeTest, APointOnTheLimbIsNearSide) {
 TEST_F(GlobeTest, TasmaniaIsDrawnTwiceTheSameWay) {
   Tick();
   const TView view = ViewOf(135, 37);
-  const std::vector<DrawnLine> lines = RecordLines([&] { DrawEarth(view.X, view.Y, view.Z); });
+  const std::vector<DrawnLine> lines = RecordLines(view.X, view.Y, view.Z);
   const std::vector<int> records = LineRecords();
   const std::size_t first = std::find(records.begin(), records.end(), 461) - records.begin();
   const std::size_t second = std::find(records.begin(), records.end(), 469) - records.begin();

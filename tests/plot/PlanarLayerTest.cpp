@@ -2,12 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <random>
 #include <vector>
 
 #include "platform/FloatMath.h"
 #include "plot/TImageII.h"
-#include "tests/support/CanvasRecorder.h"
 #include "tests/support/PaintAlone.h"
 
 namespace zarn {
@@ -82,14 +82,8 @@ TEST(PlanarTransform, OverflowAndNaNRaise) {
   EXPECT_EQ(image.RotSin(), 0);
 }
 
-// Records the pen position after every line the canvas draws.
-struct LineRecorder {
-  explicit LineRecorder(TImageII& image)
-      : recorder(image.Canvas(), [this, &image] { ends.push_back(image.Canvas().PenPos()); }) {}
-  std::vector<TPoint> ends;
-  TCanvasRecorder recorder;
-};
-
+// The outline as the application draws it: 120 lines through the points at every third degree,
+// the first from the move's point at 0 degrees; the pen ends where it started.
 TEST(PlanarTransform, CircleWithTheApplicationsSettings) {
   TImageII image(nullptr);
   image.SetBounds(0, 0, 678, 495);
@@ -97,16 +91,30 @@ TEST(PlanarTransform, CircleWithTheApplicationsSettings) {
   image.SetScale(0.0009, 0.0009);
   image.Clear(clBlack);
   image.SetPenColor(clBlue);
-  LineRecorder recorder(image);
   image.Circle(0, 0, 10000);
-  ASSERT_EQ(recorder.ends.size(), 120u);
-  EXPECT_EQ(image.Picture()->Pixel(519, 247), clBlue);  // the move's point starts the first line
-  EXPECT_EQ(recorder.ends[0], (TPoint{519, 238}));
-  EXPECT_EQ(recorder.ends[29], (TPoint{339, 67}));
-  EXPECT_EQ(recorder.ends[59], (TPoint{159, 247}));
-  EXPECT_EQ(recorder.ends[89], (TPoint{339, 427}));
-  EXPECT_EQ(recorder.ends[119], (TPoint{519, 247}));
-  recorder.ends.clear();
+  const TBitmap& b = *image.Picture();
+  EXPECT_EQ(b.Pixel(519, 247), clBlue);  // the move's point starts the first line
+  EXPECT_EQ(image.Canvas().PenPos(), (TPoint{519, 247}));
+  // Each corner of the polygon (3 degrees apart, 9 pixels on the circle) is drawn, and the pixels
+  // just inside and outside it along the radius are not.
+  for (int k = 1; k <= 120; ++k) {
+    const double a = k * std::numbers::pi / 60;
+    const std::int32_t x = 339 + static_cast<std::int32_t>(std::lround(180 * std::cos(a)));
+    const std::int32_t y = 247 - static_cast<std::int32_t>(std::lround(180 * std::sin(a)));
+    EXPECT_EQ(b.Pixel(x, y), clBlue) << k;
+    const double inX = 339 + 177 * std::cos(a), inY = 247 - 177 * std::sin(a);
+    const double outX = 339 + 183 * std::cos(a), outY = 247 - 183 * std::sin(a);
+    EXPECT_EQ(b.Pixel(static_cast<std::int32_t>(std::lround(inX)), static_cast<std::int32_t>(std::lround(inY))),
+              clBlack)
+        << k;
+    EXPECT_EQ(b.Pixel(static_cast<std::int32_t>(std::lround(outX)), static_cast<std::int32_t>(std::lround(outY))),
+              clBlack)
+        << k;
+  }
+  EXPECT_EQ(b.Pixel(519, 238), clBlue);  // the first line's end, 3 degrees up
+  EXPECT_EQ(b.Pixel(339, 67), clBlue);
+  EXPECT_EQ(b.Pixel(159, 247), clBlue);
+  EXPECT_EQ(b.Pixel(339, 427), clBlue);
   image.PlotTransformed(0, 0);
   EXPECT_EQ(image.Picture()->Pixel(339, 247), clBlue);
 }
@@ -159,15 +167,19 @@ TEST(PlanarTransform, DegenerateRadii) {
   TImageII image(nullptr);
   image.SetOrigin(50, 50);
   image.Clear(clBlack);
-  LineRecorder recorder(image);
+  image.SetPenColor(clBlue);
+  // Every line of a circle of no size starts and ends at the centre, so a 1-pixel pen draws none
+  // of them (a line leaves out its end pixel).
   image.Circle(0, 0, 0);
-  ASSERT_EQ(recorder.ends.size(), 120u);
-  for (const TPoint& p : recorder.ends) EXPECT_EQ(p, (TPoint{50, 50}));
-  recorder.ends.clear();
-  image.Circle(0, 0, -2);  // starts on the opposite side and turns the same way
-  ASSERT_EQ(recorder.ends.size(), 120u);
-  EXPECT_EQ(recorder.ends[29], (TPoint{50, 90}));
-  EXPECT_EQ(recorder.ends[119], (TPoint{10, 50}));
+  EXPECT_EQ(image.Canvas().PenPos(), (TPoint{50, 50}));
+  for (TColor p : image.Picture()->Pixels()) ASSERT_EQ(p, clBlack);
+  // A negative radius starts on the opposite side, and the polygon goes all the way round.
+  image.Circle(0, 0, -2);
+  EXPECT_EQ(image.Canvas().PenPos(), (TPoint{10, 50}));
+  for (const TPoint p : {TPoint{10, 50}, TPoint{50, 90}, TPoint{90, 50}, TPoint{50, 10}}) {
+    EXPECT_EQ(image.Picture()->Pixel(p.X, p.Y), clBlue) << p.X << "," << p.Y;
+  }
+  EXPECT_EQ(image.Picture()->Pixel(50, 50), clBlack);
 }
 
 }  // namespace
