@@ -472,6 +472,7 @@ void TX11Backend::Handle(const xcb_generic_event_t* event) {
     if (window.presenter) window.presenter->Seen(event->full_sequence);
   }
   if (keys_->Handle(event)) return;
+  if (box_ && box_->Take(event)) return;
   using Kind = TWindowEvent::Kind;
   TWindowEvent out;
   switch (event->response_type & 0x7f) {
@@ -650,8 +651,54 @@ bool TX11Backend::Wait(std::int64_t deadlineMs) {
 
 std::int64_t TX11Backend::NowMs() { return Milliseconds(); }
 
+void TX11Backend::Push(const TWindowEvent& event) {
+  using Kind = TWindowEvent::Kind;
+  if (box_ && (event.kind == Kind::KeyDown || event.kind == Kind::MouseDown || event.kind == Kind::MouseUp)) return;
+  ready_.push_back(event);
+}
+
+TXErrorBoxHost::TPlace TX11Backend::Place() const { return {c(), screen_, visual_, depth_, colormap_}; }
+
+void TX11Backend::DescribeDialog(xcb_window_t window, const TWindowSettings& settings) {
+  SetProperties(window, settings, true);
+  // Not to be resized: the least and the largest size are its size.
+  SetSizeHints(window, settings.left, settings.top, settings.width, settings.height, true);
+  // It belongs to the program's first window.
+  if (!windows_.empty()) {
+    const xcb_window_t owner = windows_.begin()->first;
+    xcb_change_property(c(), XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 32, 1, &owner);
+  }
+}
+
+void TX11Backend::FocusWithoutWindowManager(xcb_window_t window) {
+  if (!window && !windows_.empty()) window = windows_.begin()->first;
+  if (window && !WindowManagerRunning()) GiveFocus(window);
+}
+
+std::vector<std::uint32_t> TX11Backend::FreshPress(const xcb_key_press_event_t& key) {
+  if ((key.response_type & 0x7f) == XCB_KEY_RELEASE) {
+    keyboard_.Release(key.detail, key.time);
+    return {};
+  }
+  if (!keyboard_.Press(key.detail, key.time)) return {};
+  return keys_->Symbols(key.detail);
+}
+
+bool TX11Backend::AsksToClose(const xcb_client_message_event_t& message) {
+  if (message.type != atoms_[kWmProtocols] || message.format != 32) return false;
+  if (message.data.data32[0] == atoms_[kWmDeleteWindow]) return true;
+  if (message.data.data32[0] == atoms_[kNetWmPing]) AnswerPing(message);
+  return false;
+}
+
 void TX11Backend::ShowErrorBox(const std::string& title, const std::string& message) {
-  TXErrorBox(*this, title, message).Run();
+  TXErrorBox box(*this, title, message);
+  box_ = &box;
+  struct TClosed {
+    TXErrorBox*& box;
+    ~TClosed() { box = nullptr; }
+  } closed{box_};
+  box.Run(LoopStep());
 }
 
 }  // namespace zarn

@@ -18,6 +18,7 @@
 #include "platform/PressCounter.h"
 #include "platform/x11/QuitSignals.h"
 #include "platform/x11/XConnection.h"
+#include "platform/x11/XErrorBox.h"
 #include "platform/x11/XKeyboard.h"
 #include "platform/x11/XPresenter.h"
 #include "platform/x11/XkbKeys.h"
@@ -31,7 +32,9 @@ class ENoDisplay : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-class TX11Backend : public TBackend {
+class TXErrorBox;
+
+class TX11Backend : public TBackend, private TXErrorBoxHost {
  public:
   // Connects to the display that DISPLAY names (its screen too: ":0.1").
   TX11Backend();
@@ -57,6 +60,7 @@ class TX11Backend : public TBackend {
   bool PollEvent(TWindowEvent& event) override;
   bool Wait(std::int64_t deadlineMs) override;
   std::int64_t NowMs() override;
+  // The box's loop runs the step (TXErrorBox).
   void ShowErrorBox(const std::string& title, const std::string& message) override;
 
  private:
@@ -90,7 +94,6 @@ class TX11Backend : public TBackend {
     kNetSupportingWmCheck,
     kAtoms
   };
-  friend class TXErrorBox;
 
   xcb_connection_t* c() const { return connection_->get(); }
   TWindow* Find(TWindowId window);
@@ -124,7 +127,19 @@ class TX11Backend : public TBackend {
   // Gives a window the keyboard focus: the window manager's task, done here when none runs.
   void GiveFocus(xcb_window_t window);
   [[noreturn]] void ThrowError(const xcb_generic_error_t& error);
-  void Push(TWindowEvent event) { ready_.push_back(event); }
+  // Queues an event for PollEvent; while the error box is open, input for the other windows is
+  // dropped.
+  void Push(const TWindowEvent& event);
+
+  // What the error box needs (TXErrorBoxHost).
+  TPlace Place() const override;
+  void DescribeDialog(xcb_window_t window, const TWindowSettings& settings) override;
+  void FocusWithoutWindowManager(xcb_window_t window) override;
+  std::vector<std::uint32_t> FreshPress(const xcb_key_press_event_t& event) override;
+  bool AsksToClose(const xcb_client_message_event_t& message) override;
+  void ReadEvents(bool read) override { Read(read); }
+  bool EventsWaiting() const override { return !ready_.empty(); }
+  TQuitSignals& QuitSignals() override { return quitSignals_; }
 
   // First in, last out: the signals are ours before the connection is made and until it ends.
   TQuitSignals quitSignals_;
@@ -140,7 +155,8 @@ class TX11Backend : public TBackend {
   std::vector<std::uint32_t> icon_;
   std::map<TWindowId, TWindow> windows_;
   std::deque<TWindowEvent> ready_;
-  bool looked_ = false;  // the last wait ended with nothing on the connection
+  TXErrorBox* box_ = nullptr;  // while it is open
+  bool looked_ = false;        // the last wait ended with nothing on the connection
 };
 
 }  // namespace zarn
