@@ -117,7 +117,7 @@ TX11Backend::TX11Backend() {
   screen_ = screens.data;
   InternAtoms();
   ChooseVisual();
-  keys_ = std::make_unique<TXkbKeys>(c);
+  keymap_ = std::make_unique<TXKeymap>(c);
 }
 
 TX11Backend::~TX11Backend() {
@@ -364,7 +364,7 @@ void TX11Backend::RevealWindow(TWindowId id) {
   const xcb_query_keymap_cookie_t cookie = xcb_query_keymap(c());
   xcb_query_keymap_reply_t* keymap = xcb_query_keymap_reply(c(), cookie, nullptr);
   Read(false);
-  if (keymap) keyboard_.SetKeymap(reinterpret_cast<const char*>(keymap->keys));
+  if (keymap) presses_.SetKeymap(reinterpret_cast<const char*>(keymap->keys));
   std::free(keymap);
   xcb_flush(c());
 }
@@ -471,7 +471,7 @@ void TX11Backend::Handle(const xcb_generic_event_t* event) {
   for (auto& [id, window] : windows_) {
     if (window.presenter) window.presenter->Seen(event->full_sequence);
   }
-  if (keys_->Handle(event)) return;
+  if (keymap_->Handle(event)) return;
   if (box_ && box_->Take(event)) return;
   using Kind = TWindowEvent::Kind;
   TWindowEvent out;
@@ -480,16 +480,16 @@ void TX11Backend::Handle(const xcb_generic_event_t* event) {
     case XCB_KEY_PRESS: {
       const auto* key = reinterpret_cast<const xcb_key_press_event_t*>(event);
       // A key held since before the focus came, or repeating, is no press.
-      if (!keyboard_.Press(key->detail, key->time) || !Find(key->event)) return;
+      if (!presses_.Press(key->detail, key->time) || !Find(key->event)) return;
       out.kind = Kind::KeyDown;
       out.window = key->event;
-      out.key = VirtualKeyOfKeysyms(keys_->Symbols(key->detail));
+      out.key = VirtualKeyOfKeysyms(keymap_->Symbols(key->detail));
       out.shift = ShiftStateOfX(key->state, out.key);
       break;
     }
     case XCB_KEY_RELEASE: {
       const auto* key = reinterpret_cast<const xcb_key_release_event_t*>(event);
-      keyboard_.Release(key->detail, key->time);
+      presses_.Release(key->detail, key->time);
       return;
     }
     case XCB_KEYMAP_NOTIFY: {
@@ -497,7 +497,7 @@ void TX11Backend::Handle(const xcb_generic_event_t* event) {
       const auto* keymap = reinterpret_cast<const xcb_keymap_notify_event_t*>(event);
       char keys[32] = {};
       std::memcpy(keys + 1, keymap->keys, sizeof keymap->keys);
-      keyboard_.SetKeymap(keys);
+      presses_.SetKeymap(keys);
       return;
     }
     case XCB_BUTTON_PRESS:
@@ -677,11 +677,11 @@ void TX11Backend::FocusWithoutWindowManager(xcb_window_t window) {
 
 std::vector<std::uint32_t> TX11Backend::FreshPress(const xcb_key_press_event_t& key) {
   if ((key.response_type & 0x7f) == XCB_KEY_RELEASE) {
-    keyboard_.Release(key.detail, key.time);
+    presses_.Release(key.detail, key.time);
     return {};
   }
-  if (!keyboard_.Press(key.detail, key.time)) return {};
-  return keys_->Symbols(key.detail);
+  if (!presses_.Press(key.detail, key.time)) return {};
+  return keymap_->Symbols(key.detail);
 }
 
 bool TX11Backend::AsksToClose(const xcb_client_message_event_t& message) {

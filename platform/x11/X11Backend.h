@@ -1,6 +1,6 @@
 // The real window system on Linux: the X server, spoken to through xcb on one connection for the
 // windows, their events and their pictures (TXPresenter), with the keys read through xkbcommon
-// (TXkbKeys) as the server sends them.
+// (TXKeymap) as the server sends them, and which presses count (TXKeyPresses).
 #pragma once
 
 #include <xcb/xcb.h>
@@ -19,9 +19,9 @@
 #include "platform/x11/QuitSignals.h"
 #include "platform/x11/XConnection.h"
 #include "platform/x11/XErrorBox.h"
-#include "platform/x11/XKeyboard.h"
+#include "platform/x11/XKeyPresses.h"
+#include "platform/x11/XKeymap.h"
 #include "platform/x11/XPresenter.h"
-#include "platform/x11/XkbKeys.h"
 
 namespace zarn {
 
@@ -150,8 +150,8 @@ class TX11Backend : public TBackend, private TXErrorBoxHost {
   std::uint8_t depth_ = 0;
   xcb_colormap_t colormap_ = 0;
   xcb_atom_t atoms_[kAtoms] = {};
-  std::unique_ptr<TXkbKeys> keys_;
-  TXKeyboard keyboard_;
+  std::unique_ptr<TXKeymap> keymap_;
+  TXKeyPresses presses_;
   std::vector<std::uint32_t> icon_;
   std::map<TWindowId, TWindow> windows_;
   std::deque<TWindowEvent> ready_;
