@@ -139,7 +139,9 @@ void TWin32Backend::SetStayOnTop(TWindowId window, bool onTop) {
 std::unique_ptr<TPaintSession> TWin32Backend::PaintWindow(TWindowId window, std::int32_t width, std::int32_t height,
                                                           std::span<const TRect> rects) {
   HWND hwnd = Find(window);
-  if (!hwnd) return nullptr;
+  // Minimised, the window shows nothing: nothing is painted until it is restored, and then all of
+  // it (the paint that the restore asks for).
+  if (!hwnd || IsIconic(hwnd)) return nullptr;
   auto session = std::make_unique<TWin32PaintSession>(hwnd, width, height, rects, scratch_);
   if (!session->Valid()) return nullptr;
   return session;

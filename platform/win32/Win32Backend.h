@@ -35,6 +35,7 @@ class TWin32Backend : public TBackend {
   void DisposeWindow(TWindowId window) override;
   void SetCaption(TWindowId window, const std::string& caption) override;
   void SetStayOnTop(TWindowId window, bool onTop) override;
+  // None while the window is minimised.
   std::unique_ptr<TPaintSession> PaintWindow(TWindowId window, std::int32_t width, std::int32_t height,
                                              std::span<const TRect> rects) override;
   // A DIB section, which paint sessions BitBlt from.

@@ -403,5 +403,25 @@ TEST_F(Win32BackendTest, ACloseRequestInsideAModalLoopEndsTheLoopAndTheProgram) 
   }
 }
 
+// Minimised, the window shows nothing: it gives nothing to paint into (the form then keeps all of
+// its client to paint). Restored, it does again, and asks for a paint of all of it.
+TEST_F(Win32BackendTest, NothingIsPaintedWhileTheWindowIsMinimised) {
+  backend.RevealWindow(window);
+  const TRect all{0, 0, clientWidth, clientHeight};
+  EXPECT_NE(backend.PaintWindow(window, clientWidth, clientHeight, {&all, 1}), nullptr);
+  ShowWindow(hwnd, SW_MINIMIZE);
+  ASSERT_TRUE(IsIconic(hwnd));
+  EXPECT_EQ(backend.PaintWindow(window, clientWidth, clientHeight, {&all, 1}), nullptr);
+  Drain();
+  ShowWindow(hwnd, SW_RESTORE);
+  ASSERT_FALSE(IsIconic(hwnd));
+  EXPECT_NE(backend.PaintWindow(window, clientWidth, clientHeight, {&all, 1}), nullptr);
+  bool exposed = false;
+  while (!exposed && backend.Wait(kForever)) {
+    for (const TWindowEvent& e : Drain()) exposed = exposed || e.kind == Kind::Exposed;
+  }
+  EXPECT_TRUE(exposed);
+}
+
 }  // namespace
 }  // namespace zarn
