@@ -29,6 +29,7 @@ class TWebBackend : public TBackend {
   void SetCaption(TWindowId window, const std::string& caption) override;
   // A page cannot stay above other windows.
   void SetStayOnTop(TWindowId, bool) override {}
+  // None while the page is hidden.
   std::unique_ptr<TPaintSession> PaintWindow(TWindowId window, std::int32_t width, std::int32_t height,
                                              std::span<const TRect> rects) override;
   bool PollEvent(TWindowEvent& event) override;
@@ -45,6 +46,8 @@ class TWebBackend : public TBackend {
   // round of the loop.
   void MouseButton(bool down, TMouseButton button, double clientX, double clientY, TShiftState shift);
   void KeyDown(std::uint16_t key, TShiftState shift);
+  // The page is shown again: the canvas is repainted, all of it, at once.
+  void PageShown();
   // Runs one round of the loop now and schedules the next one.
   void RunStep();
 
