@@ -388,6 +388,19 @@ class WithWindowManager(OnWineDisplay):
         p = self.start()
         self.later_tick(p, self.shown_tick(p))
 
+    def test_restored_after_being_minimised_it_shows_the_current_frame(self):
+        # Minimised, the program paints nothing (a unit test checks that); restored, the client is
+        # at once an exported frame, later than the one before, and the frames go on.
+        frames()
+        p = self.start()
+        before = self.shown_tick(p)
+        self.display.run("xdotool", "windowminimize", "--sync", p.window, check=True)
+        Display.wait_for(lambda: "Iconic" in p.prop("WM_STATE"), 10, "not minimised")
+        self.display.run("xdotool", "windowactivate", "--sync", p.window, check=True)
+        Display.wait_for(lambda: "Normal" in p.prop("WM_STATE"), 10, "not restored")
+        restored = self.later_tick(p, before)
+        self.later_tick(p, restored)
+
     def test_close_requests_and_keys_end_it_with_status_0(self):
         # What the frame's close button does: ask the window manager to close the window.
         self.assert_closes_with(lambda p: self.display.run("wmctrl", "-i", "-c", p.window, check=True), "wmctrl -c")
