@@ -13,13 +13,19 @@ const char kUsage[] =
 }  // namespace
 
 TCommandLineAnswer AnswerCommandLine(const std::vector<std::string>& args, const std::string& version) {
-  if (args.empty()) return {};
-  const bool help = args[0] == "--help" || args[0] == "-h";
-  const bool showVersion = args[0] == "--version";
-  if (args.size() == 1 && help) return {.run = false, .status = 0, .out = kUsage, .err = {}};
-  if (args.size() == 1 && showVersion) return {.run = false, .status = 0, .out = "zarn " + version + "\n", .err = {}};
-  const std::string& unexpected = help || showVersion ? args[1] : args[0];
-  return {.run = false, .status = 2, .out = {}, .err = "zarn: unexpected argument '" + unexpected + "'\n" + kUsage};
+  // At most one option, then "--" (the end of options) may follow; anything after that, or any
+  // second word, is an operand, and the program takes none.
+  auto rest = args.begin();
+  const bool help = rest != args.end() && (*rest == "--help" || *rest == "-h");
+  const bool showVersion = rest != args.end() && *rest == "--version";
+  if (help || showVersion) ++rest;
+  if (rest != args.end() && *rest == "--") ++rest;
+  if (rest != args.end()) {
+    return {.run = false, .status = 2, .out = {}, .err = "zarn: unexpected argument '" + *rest + "'\n" + kUsage};
+  }
+  if (help) return {.run = false, .status = 0, .out = kUsage, .err = {}};
+  if (showVersion) return {.run = false, .status = 0, .out = "zarn " + version + "\n", .err = {}};
+  return {};
 }
 
 int WriteAnswer(const TCommandLineAnswer& answer, std::FILE* out, std::FILE* err) {

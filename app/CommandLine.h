@@ -1,5 +1,5 @@
 // The globe's command line: it takes no arguments, but answers --help and --version like any
-// program, and refuses anything else before a window opens.
+// program, takes "--" (the end of options), and refuses anything else before a window opens.
 #pragma once
 
 #include <cstdio>

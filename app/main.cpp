@@ -19,10 +19,11 @@ namespace {
 
 // Standard input, output and error left closed by whoever started the program are opened on
 // /dev/null before anything else opens a descriptor: otherwise the X connection could take number
-// 2, and whatever is written to standard error would go into it.
+// 2, and whatever is written to standard error would go into it. Read-only, so that a write there
+// still fails as it would on the closed descriptor (`zarn --version >&-` has not answered).
 void OpenStandardDescriptors() {
   for (int fd = 0; fd <= 2; ++fd) {
-    if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) open("/dev/null", O_RDWR);  // takes the lowest free number
+    if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) open("/dev/null", O_RDONLY);  // takes the lowest free number
   }
 }
 

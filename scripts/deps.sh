@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that one or more purposes need, those that are missing only (through
-# sudo when not run as root).
+# sudo when not run as root), waiting while another program holds the package manager's lock.
 #
 # usage: scripts/deps.sh PURPOSE...
 #   run       build the globe and the tools, and run them
 #   format    check the code against .clang-format
 #   unit      the unit tests and the benchmarks (the build tree of scripts/test.sh)
-#   e2e       the real window under Xvfb, with and without a window manager
+#   e2e       the real window under Xvfb, with and without window managers
 #   package   the Debian package built, checked, installed and removed
 #   sanitize  the unit tests with AddressSanitizer and UndefinedBehaviorSanitizer
 #   clang     everything built with clang
@@ -31,10 +31,11 @@ usage() {
 build=(g++ cmake ninja-build pkg-config libpng-dev libgif-dev)
 window=(libxcb1-dev libxcb-shm0-dev libxcb-render0-dev libxcb-xkb-dev libxkbcommon-dev libxkbcommon-x11-dev)
 gtest=(googletest libgtest-dev)
-# The virtual display, its tools, a window manager, and an X input method (uim-xim) for the test
-# that keys still reach the window while one runs.
-xserver=(xvfb xdotool x11-utils x11-apps x11-xserver-utils x11-xkb-utils wmctrl imagemagick openbox python3 procps
-         uim-xim)
+# The virtual display, its tools, window managers (openbox; fluxbox, which frames a window once it
+# is mapped; i3, which tiles; picom, which composites beside openbox), and an X input method
+# (uim-xim) for the test that keys still reach the window while one runs.
+xserver=(xvfb xdotool x11-utils x11-apps x11-xserver-utils x11-xkb-utils wmctrl imagemagick openbox fluxbox i3-wm
+         picom python3 procps uim-xim)
 
 packages_of() {
   case "$1" in
@@ -74,8 +75,6 @@ done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
 echo "Installing: ${missing[*]}"
-sudo=""
-[ "$(id -u)" -ne 0 ] && sudo="sudo"
-export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get update -qq
-$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+source "$(dirname "$0")/apt.sh"
+apt_get update -qq
+apt_get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

@@ -3,12 +3,9 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/resource.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -17,6 +14,7 @@
 #include <xcb/render.h>
 #include <xcb/shm.h>
 
+#include "platform/x11/XConnectionWait.h"
 #include "platform/x11/XErrorBox.h"
 
 namespace zarn {
@@ -40,6 +38,8 @@ constexpr const char* kAtomNames[] = {
     "_NET_FRAME_EXTENTS",
     "_NET_REQUEST_FRAME_EXTENTS",
     "_NET_SUPPORTING_WM_CHECK",
+    "_NET_SUPPORTED",
+    "WM_STATE",
 };
 
 // The X protocol's own error names, by code.
@@ -67,7 +67,7 @@ int FreeDescriptors(int enough) {
                              "\" (at most " + std::to_string(limit.rlim_cur) + " may be open: ulimit -n)");
   }
   if (error == XCB_CONN_CLOSED_INVALID_SCREEN) {
-    throw std::runtime_error("cannot use the X display \"" + display + "\": it has no such screen");
+    throw ENoDisplay("cannot use the X display \"" + display + "\": it has no such screen");
   }
   throw ENoDisplay("cannot open the X display \"" + display + "\"");
 }
@@ -87,12 +87,6 @@ const xcb_visualtype_t* FindVisual(const xcb_screen_t* screen, std::uint8_t want
     }
   }
   return best;
-}
-
-std::int64_t Milliseconds() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
 // X has no windows of no pixels.
@@ -116,6 +110,10 @@ TX11Backend::TX11Backend() {
   if (!screens.rem) ThrowCannotConnect(displayName_, XCB_CONN_CLOSED_INVALID_SCREEN);
   screen_ = screens.data;
   InternAtoms();
+  // Told when a window manager starts or ends (it sets or changes the root's properties).
+  const std::uint32_t rootEvents = XCB_EVENT_MASK_PROPERTY_CHANGE;
+  xcb_change_window_attributes(c, screen_->root, XCB_CW_EVENT_MASK, &rootEvents);
+  LookAtWindowManager();
   ChooseVisual();
   keymap_ = std::make_unique<TXKeymap>(c);
 }
@@ -174,13 +172,50 @@ TX11Backend::TWindow* TX11Backend::Find(TWindowId window) {
   return it == windows_.end() ? nullptr : &it->second;
 }
 
-bool TX11Backend::WindowManagerRunning() {
+std::uint32_t TX11Backend::PropertyValue(xcb_window_t window, TAtom property) {
   const xcb_get_property_cookie_t cookie =
-      xcb_get_property(c(), 0, screen_->root, atoms_[kNetSupportingWmCheck], XCB_ATOM_WINDOW, 0, 1);
-  xcb_get_property_reply_t* reply = xcb_get_property_reply(c(), cookie, nullptr);
-  const bool running = reply && xcb_get_property_value_length(reply) >= 4;
+      xcb_get_property(c(), 0, window, atoms_[property], XCB_GET_PROPERTY_TYPE_ANY, 0, 1);
+  xcb_generic_error_t* error = nullptr;  // BadWindow when the window is gone
+  xcb_get_property_reply_t* reply = xcb_get_property_reply(c(), cookie, &error);
+  std::uint32_t value = 0;
+  if (reply && reply->format == 32 && xcb_get_property_value_length(reply) >= 4) {
+    std::memcpy(&value, xcb_get_property_value(reply), 4);
+  }
   std::free(reply);
-  return running;
+  std::free(error);
+  return value;
+}
+
+bool TX11Backend::Supported(TAtom atom) {
+  const xcb_get_property_cookie_t cookie =
+      xcb_get_property(c(), 0, screen_->root, atoms_[kNetSupported], XCB_ATOM_ATOM, 0, 1u << 16);
+  xcb_get_property_reply_t* reply = xcb_get_property_reply(c(), cookie, nullptr);
+  bool listed = false;
+  if (reply && reply->format == 32) {
+    const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
+    const int count = xcb_get_property_value_length(reply) / 4;
+    listed = std::find(atoms, atoms + count, atoms_[atom]) != atoms + count;
+  }
+  std::free(reply);
+  return listed;
+}
+
+void TX11Backend::LookAtWindowManager() {
+  manager_ = {};
+  if (const xcb_window_t check = PropertyValue(screen_->root, kNetSupportingWmCheck)) {
+    // Told when the check window goes (its manager ends), asked before its property is read so
+    // that nothing can go unnoticed in between; refused (BadWindow) when it has gone already.
+    const std::uint32_t events = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    xcb_discard_reply(c(), xcb_change_window_attributes_checked(c(), check, XCB_CW_EVENT_MASK, &events).sequence);
+    if (PropertyValue(check, kNetSupportingWmCheck) == check) {
+      manager_.check = check;
+      manager_.answersFrameRequest = Supported(kNetRequestFrameExtents);
+      return;
+    }
+  }
+  // No one is left to restore a window that a manager minimised: the server maps it again as the
+  // manager ends, and its WM_STATE says nothing any more.
+  for (auto& [id, window] : windows_) SetVisibility(id, window, window.mapped, false);
 }
 
 void TX11Backend::SendToRoot(const void* event) {
@@ -306,7 +341,7 @@ TWindowId TX11Backend::OpenWindow(const TWindowSettings& s, std::int32_t& client
     throw;
   }
   TWindow& added = windows_[id] = std::move(window);
-  if (WindowManagerRunning()) {
+  if (manager_.answersFrameRequest) {
     // The frame's extents before the window is shown, where the window manager tells them (as the
     // EWMH lets it): the window then opens at its size. Otherwise it is sized once framed.
     AskWindowManager(id, atoms_[kNetRequestFrameExtents]);
@@ -366,7 +401,34 @@ void TX11Backend::RevealWindow(TWindowId id) {
   Read(false);
   if (keymap) presses_.SetKeymap(reinterpret_cast<const char*>(keymap->keys));
   std::free(keymap);
+  if (!window->placed) AwaitPlacement(id);
   xcb_flush(c());
+}
+
+void TX11Backend::AwaitPlacement(xcb_window_t id) {
+  // A window manager reparents, frames, sizes and maps the window (one that does not tell the
+  // frame's extents before is fitted to the frame then, and a tiling one may size it again just
+  // after): placed is when the window is mapped and nothing about it has come for a while.
+  constexpr std::int64_t kQuietMs = 150, kLongestMs = 1500;
+  const std::int64_t start = NowMs();
+  std::int64_t quietSince = start;
+  unsigned seen = 0;
+  for (TWindow* window; (window = Find(id)) && !quitSignals_.Pending();) {
+    const std::int64_t now = NowMs();
+    if (window->changes != seen) {
+      seen = window->changes;
+      quietSince = now;
+    }
+    if ((window->mapped && (!WindowManagerRunning() || now - quietSince >= kQuietMs)) || now - start >= kLongestMs) {
+      window->placed = true;
+      return;
+    }
+    const std::int64_t until = std::min(window->mapped ? quietSince + kQuietMs : kForever, start + kLongestMs);
+    WaitOnConnection(c(), quitSignals_.Fd(), until, [&](bool read) {
+      Read(read);
+      return window->changes != seen;
+    });
+  }
 }
 
 void TX11Backend::HideWindow(TWindowId id) {
@@ -424,7 +486,9 @@ void TX11Backend::SetStayOnTop(TWindowId id, bool onTop) {
 std::unique_ptr<TPaintSession> TX11Backend::PaintWindow(TWindowId id, std::int32_t width, std::int32_t height,
                                                         std::span<const TRect> rects) {
   TWindow* window = Find(id);
-  return window && window->presenter ? window->presenter->Begin(width, height, rects) : nullptr;
+  // Nothing is sent while no one can see it; it is painted whole when it can be seen again.
+  if (!window || !window->presenter || !window->mapped || window->iconic) return nullptr;
+  return window->presenter->Begin(width, height, rects);
 }
 
 std::unique_ptr<TPictureMemory> TX11Backend::CreatePictureMemory(TWindowId id, std::int32_t width,
@@ -534,9 +598,9 @@ void TX11Backend::Handle(const xcb_generic_event_t* event) {
     case XCB_CONFIGURE_NOTIFY: {
       const auto* configure = reinterpret_cast<const xcb_configure_notify_event_t*>(event);
       TWindow* window = Find(configure->window);
-      if (!window || configure->event != configure->window ||
-          (configure->width == window->width && configure->height == window->height))
-        return;
+      if (!window || configure->event != configure->window) return;
+      ++window->changes;
+      if (configure->width == window->width && configure->height == window->height) return;
       window->width = configure->width;
       window->height = configure->height;
       out.kind = Kind::Resized;
@@ -549,6 +613,8 @@ void TX11Backend::Handle(const xcb_generic_event_t* event) {
       const auto* map = reinterpret_cast<const xcb_map_notify_event_t*>(event);
       TWindow* window = Find(map->window);
       if (!window || map->event != map->window) return;
+      ++window->changes;
+      SetVisibility(map->window, *window, true, window->iconic);
       // Without a window manager nobody else gives the focus: a window that appears takes it, once.
       if (!window->focusGiven && !WindowManagerRunning()) {
         window->focusGiven = true;
@@ -556,21 +622,60 @@ void TX11Backend::Handle(const xcb_generic_event_t* event) {
       }
       return;
     }
+    case XCB_UNMAP_NOTIFY: {
+      const auto* unmap = reinterpret_cast<const xcb_unmap_notify_event_t*>(event);
+      TWindow* window = Find(unmap->window);
+      if (!window || unmap->event != unmap->window) return;
+      ++window->changes;
+      SetVisibility(unmap->window, *window, false, window->iconic);
+      return;
+    }
+    case XCB_REPARENT_NOTIFY: {
+      const auto* reparent = reinterpret_cast<const xcb_reparent_notify_event_t*>(event);
+      if (TWindow* window = Find(reparent->window)) ++window->changes;
+      return;
+    }
     case XCB_DESTROY_NOTIFY: {
       const auto* destroyed = reinterpret_cast<const xcb_destroy_notify_event_t*>(event);
       if (Find(destroyed->window)) throw std::runtime_error("the window was destroyed by another program");
+      if (destroyed->window == manager_.check) LookAtWindowManager();  // the window manager ended
       return;
     }
     case XCB_PROPERTY_NOTIFY: {
       const auto* property = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+      if (property->window == screen_->root) {
+        if (property->atom == atoms_[kNetSupportingWmCheck] || property->atom == atoms_[kNetSupported])
+          LookAtWindowManager();
+        return;
+      }
       TWindow* window = Find(property->window);
-      if (window && property->atom == atoms_[kNetFrameExtents]) FitToFrame(property->window, *window);
+      if (!window) return;
+      if (property->atom == atoms_[kNetFrameExtents]) {
+        ++window->changes;
+        FitToFrame(property->window, *window);
+      } else if (property->atom == atoms_[kWmState]) {
+        // ICCCM: the window manager's WM_STATE, whose first value is 3 while the window is iconic.
+        ++window->changes;
+        SetVisibility(property->window, *window, window->mapped, PropertyValue(property->window, kWmState) == 3);
+      }
       return;
     }
     case XCB_CLIENT_MESSAGE: HandleClientMessage(*reinterpret_cast<const xcb_client_message_event_t*>(event)); return;
     default: return;
   }
   Push(out);
+}
+
+void TX11Backend::SetVisibility(xcb_window_t id, TWindow& window, bool mapped, bool iconic) {
+  const bool wasShown = window.mapped && !window.iconic;
+  window.mapped = mapped;
+  window.iconic = iconic;
+  if (wasShown || !mapped || iconic) return;
+  // What the window shows now is unknown: nothing was sent while it was hidden.
+  TWindowEvent exposed;
+  exposed.kind = TWindowEvent::Kind::Exposed;
+  exposed.window = id;
+  Push(exposed);
 }
 
 void TX11Backend::GiveFocus(xcb_window_t window) {
@@ -612,44 +717,24 @@ bool TX11Backend::Wait(std::int64_t deadlineMs) {
   looked_ = false;
   for (;;) {
     if (quitSignals_.Pending()) return true;
-    // Events read while waiting for a reply are with xcb already.
-    Read(false);
-    if (!ready_.empty()) return true;
-    // Everything asked goes out before the sleep (xcb writes nothing when nothing waits).
-    xcb_flush(c());
-    const std::int64_t now = NowMs();
-    if (deadlineMs != kForever && now >= deadlineMs) {
+    const TWoken woken = WaitOnConnection(c(), quitSignals_.Fd(), deadlineMs, [this](bool read) {
+      Read(read);
+      // A read of the socket took what it had: the polls that follow need not read.
+      looked_ = read;
+      return !ready_.empty();
+    });
+    if (woken == TWoken::Taken) return true;
+    if (woken == TWoken::Deadline) {
       looked_ = true;
       return false;
     }
-    const int timeout =
-        deadlineMs == kForever ? -1 : static_cast<int>(std::min<std::int64_t>(deadlineMs - now, INT_MAX));
-    pollfd fds[2] = {{xcb_get_file_descriptor(c()), POLLIN, 0}, {quitSignals_.Fd(), POLLIN, 0}};
-    const int ready = poll(fds, 2, timeout);
-    if (ready < 0 && errno != EINTR)
-      throw std::runtime_error(std::string("cannot wait for events: ") + std::strerror(errno));
-    if (fds[1].revents != 0) {
-      // A quit signal: PollEvent takes it. (A byte whose request was taken already is drained.)
-      if (quitSignals_.Pending()) return true;
-      quitSignals_.Drain();
-    }
-    if (ready > 0 && fds[0].revents != 0) {
-      Read(true);
-      if (!ready_.empty()) {
-        looked_ = true;  // that read took what the socket had: the polls that follow need not read
-        return true;
-      }
-      continue;
-    }
-    if (ready == 0) {
-      // The time came and nothing else did.
-      looked_ = true;
-      return false;
-    }
+    // A quit signal: PollEvent takes it. (A byte whose request was taken already is drained.)
+    if (quitSignals_.Pending()) return true;
+    quitSignals_.Drain();
   }
 }
 
-std::int64_t TX11Backend::NowMs() { return Milliseconds(); }
+std::int64_t TX11Backend::NowMs() { return MonotonicMs(); }
 
 void TX11Backend::Push(const TWindowEvent& event) {
   using Kind = TWindowEvent::Kind;

@@ -70,6 +70,11 @@ class TX11Backend : public TBackend, private TXErrorBoxHost {
     bool revealed = false;  // mapped by the program (the window manager may not have shown it yet)
     bool fitted = false;    // sized to the window manager's frame
     bool focusGiven = false;
+    bool placed = false;  // the window manager has placed and sized it after its first mapping
+    // What can be seen of it: nothing is sent while it is unmapped or iconic (minimised).
+    bool mapped = false;
+    bool iconic = false;
+    unsigned changes = 0;  // events about its place, size, frame or state, counted
     std::int32_t width = 0, height = 0;
     TPressCounter clicks;
   };
@@ -92,6 +97,8 @@ class TX11Backend : public TBackend, private TXErrorBoxHost {
     kNetFrameExtents,
     kNetRequestFrameExtents,
     kNetSupportingWmCheck,
+    kNetSupported,
+    kWmState,
     kAtoms
   };
 
@@ -100,7 +107,15 @@ class TX11Backend : public TBackend, private TXErrorBoxHost {
   void InternAtoms();
   // Picks the visual the windows are made with.
   void ChooseVisual();
-  bool WindowManagerRunning();
+  bool WindowManagerRunning() const { return manager_.check != 0; }
+  // Reads again which window manager runs and what it offers: at the start, and when the root's
+  // properties or the manager's check window say that it changed.
+  void LookAtWindowManager();
+  // The first value of a window's property of 32-bit values; 0 when the window or the property is
+  // not there.
+  std::uint32_t PropertyValue(xcb_window_t window, TAtom property);
+  // Whether the running window manager lists `atom` in _NET_SUPPORTED.
+  bool Supported(TAtom atom);
   // Sends an event to the window manager through the root window, as the ICCCM and the EWMH ask.
   void SendToRoot(const void* event);
   // A client message of `type` about `window` to the window manager, with up to five values.
@@ -119,6 +134,11 @@ class TX11Backend : public TBackend, private TXErrorBoxHost {
   // Sizes the client so that the frame has the window's outer size; false while the frame is not
   // known.
   bool FitToFrame(xcb_window_t id, TWindow& window);
+  // Returns once the window manager has placed, framed and sized a newly mapped window (or none
+  // runs and the server has mapped it): the picture is made at the size the window then has.
+  void AwaitPlacement(xcb_window_t id);
+  // Whether a window's pictures can be seen; when that changes to yes, it is repainted whole.
+  void SetVisibility(xcb_window_t id, TWindow& window, bool mapped, bool iconic);
   // Reads what the connection has (`read`: from the socket too), turning each event into what
   // PollEvent delivers. Throws when the connection is lost.
   void Read(bool read);
@@ -156,7 +176,14 @@ class TX11Backend : public TBackend, private TXErrorBoxHost {
   std::map<TWindowId, TWindow> windows_;
   std::deque<TWindowEvent> ready_;
   TXErrorBox* box_ = nullptr;  // while it is open
-  bool looked_ = false;        // the last wait ended with nothing on the connection
+  // The window manager as it runs now. EWMH: its check window's own _NET_SUPPORTING_WM_CHECK names
+  // itself; the root's alone stays behind when a manager ends.
+  struct TManager {
+    xcb_window_t check = 0;            // 0: none runs
+    bool answersFrameRequest = false;  // tells the frame's extents before a window is mapped
+  };
+  TManager manager_;
+  bool looked_ = false;  // the last wait ended with nothing on the connection
 };
 
 }  // namespace zarn

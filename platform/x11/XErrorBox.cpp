@@ -1,16 +1,13 @@
 #include "platform/x11/XErrorBox.h"
 
-#include <poll.h>
 #include <xkbcommon/xkbcommon-keysyms.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <stdexcept>
 
 #include "platform/x11/QuitSignals.h"
+#include "platform/x11/XConnectionWait.h"
 #include "platform/x11/XPixelFormat.h"
 
 namespace zarn {
@@ -205,26 +202,24 @@ bool TXErrorBox::Take(const xcb_generic_event_t* event) {
 void TXErrorBox::Run(const TBackend::TLoopStep* step) {
   xcb_map_window(c_, window_);
   TQuitSignals& quit = host_.QuitSignals();
-  std::int64_t next = host_.NowMs();  // the step that opened the box is late already
-  while (!dismissed_) {
-    // Everything asked goes out first: the step's pictures, the box's drawing.
-    xcb_flush(c_);
+  // The step that opened the box is late already: it runs at once.
+  std::int64_t next = step ? host_.NowMs() : kForever;
+  for (;;) {
     // A quit signal closes the box too; the event loop then takes it.
     if (quit.Pending()) return;
-    host_.ReadEvents(false);
+    // The box's own events are taken on the way; the other windows' events wake the step.
+    const TWoken woken = WaitOnConnection(c_, quit.Fd(), next, [this, step](bool read) {
+      host_.ReadEvents(read);
+      return dismissed_ || (step && host_.EventsWaiting());
+    });
     if (dismissed_) return;
-    std::int64_t now = host_.NowMs();
-    if (step && (now >= next || host_.EventsWaiting())) {
-      next = (*step)();
-      if (next < 0) return;  // the program has ended
+    if (woken == TWoken::Other) {
+      if (!quit.Pending()) quit.Drain();  // its byte came late: the request was taken already
       continue;
     }
-    const int timeout = !step || next == kForever ? -1 : static_cast<int>(std::min<std::int64_t>(next - now, INT_MAX));
-    pollfd fds[2] = {{xcb_get_file_descriptor(c_), POLLIN, 0}, {quit.Fd(), POLLIN, 0}};
-    if (poll(fds, 2, timeout) < 0 && errno != EINTR)
-      throw std::runtime_error(std::string("cannot wait for events: ") + std::strerror(errno));
-    if (fds[1].revents != 0 && !quit.Pending()) quit.Drain();
-    if (fds[0].revents != 0) host_.ReadEvents(true);
+    if (!step) continue;
+    next = (*step)();
+    if (next < 0) return;  // the program has ended
   }
 }
 

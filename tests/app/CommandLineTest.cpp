@@ -1,6 +1,7 @@
-// The globe's command line: no argument runs the window; --help and --version answer on standard
-// output with status 0 (1 and a line when the answer cannot be written); anything else is refused
-// with status 2 and the usage, before any window. And the line that says why there is no window.
+// The globe's command line: no argument (or only "--", the end of options) runs the window; --help
+// and --version answer on standard output with status 0 (1 and a line when the answer cannot be
+// written); anything else is refused with status 2 and the usage, before any window. And the line
+// that says why there is no window.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -50,6 +51,11 @@ TEST(CommandLine, AnswersHelpAndVersionAndRefusesTheRest) {
       {{"--version", "--help"}, false, 2, "", "unexpected argument '--help'"},
       {{"%s%n"}, false, 2, "", "unexpected argument '%s%n'"},
       {{"--HELP"}, false, 2, "", "unexpected argument '--HELP'"},
+      {{"--"}, true, 0, "", ""},
+      {{"--version", "--"}, false, 0, "zarn 9.8.7\n", ""},
+      {{"--", "--help"}, false, 2, "", "unexpected argument '--help'"},
+      {{"--", "--"}, false, 2, "", "unexpected argument '--'"},
+      {{"--help", "--", "now"}, false, 2, "", "unexpected argument 'now'"},
       {{"--help"}, false, 1, "", "zarn: cannot write to standard output: No space left on device\n", true},
       {{"--version"}, false, 1, "", "zarn: cannot write to standard output: No space left on device\n", true},
       {{"--frobnicate"}, false, 2, "", "unexpected argument '--frobnicate'", true},

@@ -12,7 +12,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xsession import Display, Picture, shift_between  # noqa: E402
+from xsession import LATE_TILE, Display, Picture, shift_between  # noqa: E402
 
 ZARN = FRAMES = None
 
@@ -36,6 +36,49 @@ def globe_shown(picture):
 MOST_PER_TICK, TICK = 3.2, 0.05
 # Frames exported for the depth test: more ticks than a window takes to show its globe.
 FRAMES_EXPORTED = 200
+
+
+def fills_the_client(picture):
+    """No pixel of the form's colour: the picture covers the whole client area."""
+    return not any(picture.rgb[k:k + 3] == bytes(BTNFACE) for k in range(0, len(picture.rgb), 3))
+
+
+def exported_frames(directory, ticks):
+    """Writes what the window shows before the first tick and after each of `ticks` into `directory`;
+    returns a function of a tick number that reads that frame."""
+    subprocess.run([FRAMES, "--save", os.path.join(directory, "000.png"), "--save-each",
+                    os.path.join(directory, "%03d.png"), "--ticks", str(ticks)], check=True, timeout=300)
+    frames = {}
+
+    def frame(tick):
+        if tick not in frames:
+            frames[tick] = Picture.from_png(os.path.join(directory, "%03d.png" % tick))
+        return frames[tick]
+    return frame
+
+
+def shown_tick(program, frame, launched, exported):
+    """The tick whose exported frame the window shows exactly now, or None; no later tick than the
+    time since the launch holds is looked at."""
+    shot = program.client()
+    last = min(exported, int((time.monotonic() - launched) / TICK) + 2)
+    return next((t for t in range(last + 1) if frame(t).rgb == shot.rgb), None)
+
+
+def new_display(test, **kwargs):
+    """A display of its own for one test (closed at its end)."""
+    display = Display(**kwargs)
+    test.addCleanup(display.close)
+    return display
+
+
+def launched_with_globe(test, display):
+    """The program on `display` (stopped at the test's end), once its window shows the globe."""
+    p = display.launch(ZARN)
+    test.addCleanup(p.stop)
+    p.find_window()
+    Display.wait_for(lambda: globe_shown(p.client()), 5, "no globe")
+    return p
 
 
 def motion(program, seconds=0.2):
@@ -394,6 +437,145 @@ class WithWindowManager(OnDisplay):
         self.assertEqual(p.wait_exit(1), 0)
 
 
+class Hidden(unittest.TestCase):
+    """While it cannot be seen (unmapped, or iconic as WM_STATE says) the window is sent nothing;
+    seen again, it shows the whole of the frame that the ticks have reached meanwhile. Under openbox
+    its windows are undecorated, so that the picture keeps the exported frames' size."""
+
+    def test_hidden_then_shown_again_shows_the_frame_of_now(self):
+        def minimise(display, p):
+            display.run("xdotool", "windowminimize", "--sync", p.window, check=True)
+            Display.wait_for(lambda: "Iconic" in p.prop("WM_STATE"), 5, "not minimised")
+
+        def restore(display, p):
+            display.run("xdotool", "windowactivate", "--sync", p.window, check=True)
+            Display.wait_for(lambda: "Normal" in p.prop("WM_STATE"), 5, "not restored")
+
+        def end_manager(display, p):
+            # openbox maps the windows it minimised as it ends, and leaves their WM_STATE Iconic.
+            display.end_window_manager("exit")
+
+        def unmap(display, p):
+            display.run("xdotool", "windowunmap", "--sync", p.window, check=True)
+
+        def map_again(display, p):
+            display.run("xdotool", "windowmap", "--sync", p.window, check=True)
+
+        def set_state(display, p, state):
+            display.run("xprop", "-id", p.window, "-f", "WM_STATE", "32cc", "-set", "WM_STATE", "%d,0" % state,
+                        check=True)
+
+        def mark_iconic(display, p):
+            # Iconic yet still mapped and on the screen, as a manager that keeps minimised windows
+            # mapped (for their thumbnails) leaves them: what the screen shows stays as it was.
+            set_state(display, p, 3)
+            time.sleep(0.2)
+            frozen = p.client()
+            time.sleep(0.5)
+            self.assertTrue(frozen.rgb == p.client().rgb, "the window was sent frames while iconic")
+
+        def mark_normal(display, p):
+            set_state(display, p, 1)
+
+        with tempfile.TemporaryDirectory() as d:
+            exported = 300
+            frame = exported_frames(d, exported)
+            for manager, hide, show in ((False, unmap, map_again), (False, mark_iconic, mark_normal),
+                                        ("openbox-undecorated", minimise, restore),
+                                        ("openbox-undecorated", minimise, end_manager)):
+                with self.subTest(manager=manager, hide=hide.__name__, show=show.__name__):
+                    display = new_display(self, window_manager=manager)
+                    launched = time.monotonic()
+                    p = display.launch(ZARN)
+                    self.addCleanup(p.stop)
+                    p.find_window()
+                    before = []
+                    Display.wait_for(lambda: before.append(shown_tick(p, frame, launched, exported)) or
+                                     before[-1] is not None, 10, "the window shows none of the exported frames")
+                    hide(display, p)
+                    time.sleep(1)
+                    self.assertIsNone(p.process.poll())
+                    show(display, p)
+                    after = []
+                    Display.wait_for(lambda: after.append(shown_tick(p, frame, launched, exported)) or
+                                     after[-1] is not None, 10,
+                                     "the window shown again shows none of the exported frames")
+                    self.assertGreater(after[-1], before[-1] + 1, "the ticks went on while it was hidden")
+
+
+class OtherWindowManagers(unittest.TestCase):
+    """Managers that behave unlike openbox: fluxbox frames the window only once it is mapped (the
+    extents come after), i3 tiles it (its size is the tile's), picom composites beside openbox, and
+    a scripted one sizes it just after mapping it. The picture is made at the size the manager gives
+    the window: the globe whole and centred."""
+
+    def test_picture_keys_and_close_button(self):
+        for manager in ("fluxbox", "i3", "openbox+picom"):
+            with self.subTest(manager=manager):
+                display = new_display(self, window_manager=manager)
+                p = launched_with_globe(self, display)
+                shot = p.client()
+                self.assertTrue(fills_the_client(shot), "a band of the form's colour: the picture is smaller "
+                                "than the client area %dx%d" % (shot.width, shot.height))
+                if manager != "i3":
+                    left, right, top, bottom = [int(v) for v in p.prop("_NET_FRAME_EXTENTS").split("=")[1].split(",")]
+                    self.assertEqual((shot.width + left + right, shot.height + top + bottom), (694, 533))
+                    self.assertIn("_NET_WM_STATE_ABOVE", p.prop("_NET_WM_STATE"))
+                # The keys come through the manager's own activation.
+                display.run("xdotool", "windowactivate", "--sync", p.window, check=True)
+                display.run("xdotool", "key", "a", check=True)
+                self.assertEqual(p.wait_exit(), 0)
+
+                q = launched_with_globe(self, display)
+                display.run("wmctrl", "-i", "-c", q.window, check=True)
+                self.assertEqual(q.wait_exit(), 0)
+
+
+    def test_picture_takes_a_size_given_just_after_mapping(self):
+        # As sway does: the tile's size comes a moment after the window is mapped.
+        p = launched_with_globe(self, new_display(self, window_manager="late-tiler"))
+        shot = p.client()
+        self.assertEqual((shot.width, shot.height), LATE_TILE)
+        self.assertTrue(fills_the_client(shot), "a band of the form's colour: the picture is smaller than the client")
+
+
+class WindowManagerGone(unittest.TestCase):
+    """A window manager that ended leaves its _NET_SUPPORTING_WM_CHECK on the root window: the
+    program then behaves as without one, taking the keyboard itself."""
+
+    def keys_reach_it_after_a_click(self, display, p):
+        other = display.launch("xlogo", "-geometry", "200x100+1050+880")
+        self.addCleanup(other.stop)
+        other.find_window(window_class="xlogo")
+        display.run("xdotool", "windowfocus", "--sync", other.window, check=True)
+        p.click(339, 300)
+        display.run("xdotool", "mousemove", "5", "5", check=True)  # the pointer away from the window
+        display.run("xdotool", "key", "a", check=True)
+        self.assertEqual(p.wait_exit(), 0, "the key did not reach the window after a click on it")
+
+    def test_ended_before_the_start(self):
+        for how in ("exit", "SIGTERM"):
+            with self.subTest(how=how):
+                display = new_display(self, window_manager=True)
+                display.end_window_manager(how)
+                # What it leaves behind: the root's property names its check window, now gone.
+                self.assertIn("_NET_SUPPORTING_WM_CHECK(WINDOW)",
+                              display.run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK"))
+                p = display.launch(ZARN)
+                self.addCleanup(p.stop)
+                p.find_window()
+                Display.wait_for(lambda: display.run("xdotool", "getwindowfocus").strip() == p.window, 5,
+                                 "the window did not take the keyboard when it appeared")
+                Display.wait_for(lambda: globe_shown(p.client()), 5, "no globe")
+                self.keys_reach_it_after_a_click(display, p)
+
+    def test_ended_while_running(self):
+        display = new_display(self, window_manager=True)
+        p = launched_with_globe(self, display)
+        display.end_window_manager("exit")
+        self.keys_reach_it_after_a_click(display, p)
+
+
 class OtherScreens(unittest.TestCase):
     """Servers that are not one plain 24-bit screen: each test has its own."""
 
@@ -412,19 +594,11 @@ class OtherScreens(unittest.TestCase):
     def setUpClass(cls):
         # What the window shows before the first tick and after each of the next ones.
         cls.frame_dir = tempfile.TemporaryDirectory()
-        cls.frames = {}
-        subprocess.run([FRAMES, "--save", os.path.join(cls.frame_dir.name, "000.png"), "--save-each",
-                        os.path.join(cls.frame_dir.name, "%03d.png"), "--ticks", str(FRAMES_EXPORTED)],
-                       check=True, timeout=300)
+        cls.frame = staticmethod(exported_frames(cls.frame_dir.name, FRAMES_EXPORTED))
 
     @classmethod
     def tearDownClass(cls):
         cls.frame_dir.cleanup()
-
-    def frame(self, tick):
-        if tick not in self.frames:
-            self.frames[tick] = Picture.from_png(os.path.join(self.frame_dir.name, "%03d.png" % tick))
-        return self.frames[tick]
 
     def test_every_depth_shows_exactly_the_exported_frame(self):
         # Each pixel as the program's layout makes the frame's colour at that depth, whether the
@@ -476,6 +650,13 @@ class OtherScreens(unittest.TestCase):
         self.assertEqual(parent, root_id(1, "-root"))
         self.assertNotEqual(parent, root_id(0, "-root"))
         Display.wait_for(lambda: globe_shown(p.client()), 5, "no globe")
+        # A screen the server does not have is a display that cannot be used, as any other.
+        r = subprocess.run([ZARN], env=dict(display.env, DISPLAY=display.name + ".5"), capture_output=True,
+                           text=True, timeout=10)
+        self.assertEqual(r.returncode, 2, r.stderr)
+        lines = r.stderr.splitlines()
+        self.assertEqual(len(lines), 1, lines)
+        self.assertIn('cannot use the X display "%s.5": it has no such screen' % display.name, lines[0])
 
     def test_losing_the_server_ends_at_once_with_one_line(self):
         display = self.on()
@@ -514,6 +695,11 @@ class WithoutDisplay(unittest.TestCase):
             r = subprocess.run([ZARN, "--help"], stdout=full, stderr=subprocess.PIPE, text=True, timeout=10)
         self.assertEqual(r.returncode, 1)
         self.assertEqual(r.stderr, "zarn: cannot write to standard output: No space left on device\n")
+        # Standard output closed by the caller: the answer is lost, and said to be.
+        r = subprocess.run(["sh", "-c", 'exec "$0" --version >&-', ZARN], stderr=subprocess.PIPE, text=True,
+                           timeout=10)
+        self.assertEqual(r.returncode, 1)
+        self.assertEqual(r.stderr, "zarn: cannot write to standard output: Bad file descriptor\n")
 
 
 if __name__ == "__main__":

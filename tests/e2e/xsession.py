@@ -17,11 +17,27 @@ OPENBOX_CONFIG = """<?xml version="1.0"?>
   <mouse></mouse>
 </openbox_config>
 """
+# openbox with windows of no frame (the client area keeps the size the program asked for).
+OPENBOX_UNDECORATED_CONFIG = OPENBOX_CONFIG.replace(
+    "</openbox_config>", "  <theme><keepBorder>no</keepBorder></theme>\n"
+    "  <applications><application class=\"*\"><decor>no</decor></application></applications>\n</openbox_config>")
+
+# i3 with its defaults, without a bar, as a minimal configuration file.
+I3_CONFIG = """# i3 config file (v4)
+font pango:monospace 8
+default_border normal
+"""
+
+# The window managers a display can run, by name: openbox, and others that behave differently.
+# late-tiler is a scripted one (late_tiler.py) that gives each window a tile's size after mapping it.
+WINDOW_MANAGERS = ("openbox", "openbox-undecorated", "fluxbox", "i3", "openbox+picom", "late-tiler")
+LATE_TILE = (1000, 800)
 
 
 class Display:
-    """An Xvfb server, started on a free display number, with an optional openbox; one screen per
-    entry of `screens` (width, height, depth); `server_args` go to Xvfb as they are."""
+    """An Xvfb server, started on a free display number, with an optional window manager (True:
+    openbox; or a name of WINDOW_MANAGERS); one screen per entry of `screens` (width, height,
+    depth); `server_args` go to Xvfb as they are."""
 
     def __init__(self, window_manager=False, screens=((1280, 1024, 24),), server_args=()):
         self.tmp = tempfile.mkdtemp(prefix="zarn-e2e-")
@@ -40,18 +56,59 @@ class Display:
             raise RuntimeError("Xvfb did not start")
         self.name = ":" + number
         self.env = dict(os.environ, DISPLAY=self.name)
-        self.wm = None
+        self.wm = self.compositor = None
         if window_manager:
+            self.start_window_manager("openbox" if window_manager is True else window_manager)
+
+    def start_window_manager(self, name):
+        """Starts a window manager of WINDOW_MANAGERS (its files in this display's directory) and
+        returns once it manages the screen."""
+        # fluxbox writes its configuration into $HOME.
+        env = dict(self.env, HOME=self.tmp)
+        manager = name.split("+")[0]
+        if manager.startswith("openbox"):
             config = os.path.join(self.tmp, "rc.xml")
             with open(config, "w") as f:
-                f.write(OPENBOX_CONFIG)
-            self.wm = subprocess.Popen(["openbox", "--config-file", config], env=self.env,
-                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            self.wait_for(lambda: "_NET_SUPPORTING_WM_CHECK(WINDOW)" in self.run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK"),
-                          10, "openbox did not start")
+                f.write(OPENBOX_UNDECORATED_CONFIG if manager == "openbox-undecorated" else OPENBOX_CONFIG)
+            command = ["openbox", "--config-file", config]
+        elif manager == "i3":
+            config = os.path.join(self.tmp, "i3.conf")
+            with open(config, "w") as f:
+                f.write(I3_CONFIG)
+            command = ["i3", "-c", config]
+        elif manager == "late-tiler":
+            command = [sys.executable, os.path.join(os.path.dirname(os.path.abspath(__file__)), "late_tiler.py"),
+                       *map(str, LATE_TILE), "50"]
+        else:
+            command = [manager]
+        self.wm = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.wait_for(lambda: "_NET_SUPPORTING_WM_CHECK(WINDOW)" in self.run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK"),
+                      15, manager + " did not start")
+        if name.endswith("+picom"):
+            self.compositor = subprocess.Popen(["picom", "--backend", "xrender"], env=env,
+                                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            self.wait_for(self.composited, 10, "picom did not start")
+
+    def composited(self):
+        """Whether a compositing manager holds the screen's _NET_WM_CM_S0 selection, as the EWMH has it."""
+        code = ("import ctypes; x = ctypes.CDLL('libX11.so.6'); x.XOpenDisplay.restype = ctypes.c_void_p; "
+                "x.XInternAtom.restype = ctypes.c_ulong; x.XGetSelectionOwner.restype = ctypes.c_ulong; "
+                "d = ctypes.c_void_p(x.XOpenDisplay(None)); "
+                "a = x.XInternAtom(d, b'_NET_WM_CM_S0', 0); print(x.XGetSelectionOwner(d, ctypes.c_ulong(a)))")
+        return subprocess.run([sys.executable, "-c", code], env=self.env, capture_output=True, text=True,
+                              timeout=30).stdout.strip() not in ("", "0")
+
+    def end_window_manager(self, how):
+        """Ends the window manager as a user or the system would ("exit": openbox --exit; "SIGTERM")
+        and returns once it has ended."""
+        if how == "exit":
+            self.run("openbox", "--exit", check=True)
+        else:
+            self.wm.terminate()
+        self.wm.wait(10)
 
     def close(self):
-        for p in (self.wm, self.xvfb):
+        for p in (self.compositor, self.wm, self.xvfb):
             if p:
                 p.terminate()
                 try:

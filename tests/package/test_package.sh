@@ -4,7 +4,8 @@
 # zarn-frames --gif), build and run the example against the installed library, then remove the
 # packages and check that nothing of them is left. Needs root (apt-get); takes about two minutes.
 # It removes only what it installed itself: with zarn or zarn-dev installed before, it stops at once
-# and leaves them alone.
+# and leaves them alone. It waits for the package manager's lock while another program holds it,
+# and removes what it installed whatever failed or stopped it.
 #
 # usage: tests/package/test_package.sh [BUILD_DIR]   (a Release build of the project, default build)
 set -euo pipefail
@@ -20,13 +21,26 @@ for package in zarn zarn-dev; do
     fail "$package is installed on this machine; the test installs and removes its own, so it leaves yours alone and stops (apt-get remove $package, then run it again)"
   fi
 done
+source scripts/apt.sh
 work=$(mktemp -d)
 cleanup() {
+  local status=$? known=()
+  # Leave none of the packages this test installed behind, whatever failed or stopped it (even
+  # half-installed, or only their configuration); say so when they could not be removed.
+  if [ $installed_here -eq 1 ]; then
+    for package in zarn zarn-dev; do dpkg-query -W "$package" >/dev/null 2>&1 && known+=("$package"); done
+    if [ ${#known[@]} -gt 0 ] && ! apt_get remove -y -qq --purge "${known[@]}" >/dev/null; then
+      echo "package test: could not remove ${known[*]}: apt-get remove --purge ${known[*]}" >&2
+      status=1
+    fi
+  fi
   rm -rf "$work"
-  # Leave none of the packages this test installed behind, whatever failed.
-  if [ $installed_here -eq 1 ]; then apt-get remove -y -qq --purge zarn zarn-dev >/dev/null 2>&1 || true; fi
+  exit $status
 }
 trap cleanup EXIT
+# Stopped by a signal (the stage's timeout, Ctrl+C), it still cleans up.
+trap 'exit 130' INT
+trap 'exit 143' TERM
 start=$SECONDS
 step() { echo "== package: $* ($((SECONDS - start)) s)"; }
 
@@ -48,10 +62,26 @@ step "lintian"
 lintian --fail-on error,warning "$deb" "$dev" 2>&1 | grep -v "running with root privileges" || true
 lintian --fail-on error,warning "$deb" "$dev" >/dev/null 2>&1 || fail "lintian reports errors or warnings"
 
-step "apt-get install"
-export DEBIAN_FRONTEND=noninteractive
+# Holds the package manager's lock for a few seconds, as a desktop's automatic updates do, and
+# waits until it is held.
+hold_package_lock() {
+  python3 - "$work/held" <<'HOLD' &
+import fcntl, os, sys, time
+locks = [os.open(p, os.O_RDWR | os.O_CREAT) for p in ("/var/lib/dpkg/lock-frontend", "/var/lib/apt/lists/lock")]
+for lock in locks:
+    fcntl.lockf(lock, fcntl.LOCK_EX)
+open(sys.argv[1], "w").close()
+time.sleep(4)
+HOLD
+  while [ ! -e "$work/held" ]; do sleep 0.1; done
+  rm "$work/held"
+}
+
+step "apt-get install, while another program holds the lock for a while"
 installed_here=1
-apt-get install -y -qq "$deb" "$dev" >/dev/null
+hold_package_lock
+apt_get install -y -qq "$deb" "$dev" >/dev/null 2>"$work/err" || fail "install: $(cat "$work/err")"
+grep -q "Waiting for the package manager: It is held by process" "$work/err" || fail "install did not wait for the lock"
 dpkg -L zarn zarn-dev | sort -u >"$work/files"
 echo "$(wc -l <"$work/files") paths installed"
 
@@ -123,8 +153,10 @@ if grep -q "$src/\(platform\|plot\)" "$work/cube/build.ninja"; then fail "the ex
 "$work/cube/zarn-cube" "$work/cube.png"
 ZARN=/usr/bin/zarn CUBE_PNG="$work/cube.png" python3 tests/package/test_installed.py
 
-step "apt-get remove --purge"
-apt-get remove -y -qq --purge zarn zarn-dev >/dev/null
+step "apt-get remove --purge, while another program holds the lock for a while"
+hold_package_lock
+apt_get remove -y -qq --purge zarn zarn-dev >/dev/null 2>"$work/err" || fail "remove: $(cat "$work/err")"
+grep -q "Waiting for the package manager" "$work/err" || fail "removal did not wait for the lock"
 installed_here=0
 left=0
 while read -r path; do
