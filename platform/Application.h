@@ -73,10 +73,6 @@ class TApplication : public TComponent {
   // The application that owns a component, directly or through its owners; null when none does.
   static TApplication* Of(TComponent* component);
 
-  // Shows an exception's message in the error box; the program goes on. While the box is open
-  // (the loop may run behind it), further errors are not shown.
-  void ShowException(const std::exception& error);
-
   void RegisterTimer(TTimer* timer) { timers_.push_back(timer); }
   void UnregisterTimer(TTimer* timer);
 
@@ -86,8 +82,13 @@ class TApplication : public TComponent {
   void PaintForms();
   TTimer* DueTimer(std::int64_t now) const;
   std::int64_t NextDue() const;
+  // Runs a handler; an exception that leaves it is shown (ShowException) and the program goes on.
   template <class F>
   void Guarded(F&& f);
+  // Shows an exception's message in the error box. The loop's alone: the box's modal loop may run
+  // the step inside it, and only the loop knows that it allows that. While the box is open,
+  // further errors are not shown.
+  void ShowException(const std::exception& error);
 
   TBackend& backend_;
   TForm* mainForm_ = nullptr;

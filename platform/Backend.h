@@ -88,8 +88,8 @@ class TBackend {
 
   // The application's step: pending input, repaints, at most one timer tick. It returns when it
   // next needs to run on NowMs()'s clock (kForever: only at the next event), or -1 once the
-  // application has ended. It may run inside itself while its error box is open (the box's modal
-  // loop runs it): the application allows that.
+  // application has ended. It runs inside itself only from its own error box (the box's modal
+  // loop runs it, as a desktop's does): the application allows that, and nothing else nests it.
   using TLoopStep = std::function<std::int64_t()>;
   // Runs `step` until it returns -1 or the clock reaches `end` (kForever: no end). The default,
   // for backends that can block, steps, then sleeps in Wait until an event is pending or the time
@@ -97,6 +97,14 @@ class TBackend {
   // program (a browser page; a desktop's modal loops) runs the step from its own callbacks
   // instead, and may return before the application has ended.
   virtual void RunLoop(const TLoopStep& step, std::int64_t end);
+
+ protected:
+  // The step that RunLoop runs, while it runs (null otherwise): the error box's modal loop runs it
+  // too, and no other loop may.
+  const TLoopStep* LoopStep() const { return loopStep_; }
+
+ private:
+  const TLoopStep* loopStep_ = nullptr;
 };
 
 }  // namespace zarn

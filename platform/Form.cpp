@@ -197,8 +197,14 @@ void TForm::Repaint() {
     return;
   }
   invalid_.Clear();
-  PaintBackground(*session);
-  for (TControl* control : controls_) control->Paint(*session);
+  try {
+    PaintBackground(*session);
+    for (TControl* control : controls_) control->Paint(*session);
+  } catch (...) {
+    // What a failed paint left is unknown: it is painted again.
+    for (const TRect& r : paintRects_) invalid_.Add(r);
+    throw;
+  }
 }
 
 void TForm::PaintBackground(TPaintSession& session) const {

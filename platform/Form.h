@@ -87,7 +87,8 @@ class TForm : public TComponent {
   bool NeedsPaint() const;
   // Paints the region (the form's colour, then the controls) into a paint session from the
   // backend, which shows it when the session ends. When the backend has nothing to paint into,
-  // nothing is painted and the whole client area waits for the next repaint.
+  // nothing is painted and the whole client area waits for the next repaint; a paint that throws
+  // leaves its region to the next repaint.
   void Repaint();
 
   void InsertControl(TControl* control) { controls_.push_back(control); }

@@ -38,16 +38,6 @@ class THeadlessMemory final : public TPictureMemory {
 
 THeadlessBackend::~THeadlessBackend() { pending_.clear(); }
 
-void THeadlessBackend::RunLoop(const TLoopStep& step, std::int64_t end) {
-  const TLoopStep* outer = std::exchange(step_, &step);
-  struct TRestore {
-    const TLoopStep*& step;
-    const TLoopStep* outer;
-    ~TRestore() { step = outer; }
-  } restore{step_, outer};
-  TBackend::RunLoop(step, end);
-}
-
 void THeadlessBackend::ReadPendingShows(const TColor* memory) {
   std::erase_if(pending_, [memory](TPendingShow& show) {
     if (memory && show.memory != memory) return false;
@@ -141,14 +131,14 @@ bool THeadlessBackend::Wait(std::int64_t deadlineMs) {
 
 void THeadlessBackend::ShowErrorBox(const std::string& title, const std::string& message) {
   errors_.push_back(title + ": " + message);
-  if (errorBoxMs_ <= 0 || !step_) return;
+  if (errorBoxMs_ <= 0 || !LoopStep()) return;
   mostOpenBoxes_ = std::max(mostOpenBoxes_, ++openBoxes_);
   struct TClose {
     int& open;
     ~TClose() { --open; }
   } close{openBoxes_};
   // The box's modal loop: the window system runs the program's step until the user dismisses it.
-  TBackend::RunLoop(*step_, now_ + errorBoxMs_);
+  TBackend::RunLoop(*LoopStep(), now_ + errorBoxMs_);
 }
 
 TWindowEvent THeadlessBackend::Make(TWindowEvent::Kind kind) const {

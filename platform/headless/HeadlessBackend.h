@@ -32,8 +32,6 @@ class THeadlessBackend : public TBackend {
   };
   ~THeadlessBackend() override;
 
-  // The loop, blocking on the clock as any desktop's; the step is kept for the error box's loop.
-  void RunLoop(const TLoopStep& step, std::int64_t end) override;
   TWindowId OpenWindow(const TWindowSettings& settings, std::int32_t& clientWidth, std::int32_t& clientHeight) override;
   void RevealWindow(TWindowId window) override { windows_.at(window - 1).visible = true; }
   void HideWindow(TWindowId window) override { windows_.at(window - 1).visible = false; }
@@ -124,7 +122,6 @@ class THeadlessBackend : public TBackend {
   TChangeDetail detail_ = TChangeDetail::Pixels;
   bool handOut_ = false;
   std::vector<TPendingShow> pending_;
-  const TLoopStep* step_ = nullptr;  // while RunLoop runs
   std::int64_t errorBoxMs_ = 0;
   int openBoxes_ = 0, mostOpenBoxes_ = 0;
   struct {

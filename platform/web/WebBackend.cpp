@@ -66,6 +66,16 @@ EM_BOOL OnKeyDown(int, const EmscriptenKeyboardEvent* e, void* user) {
 
 void OnTimeout(void* user) { static_cast<TWebBackend*>(user)->RunStep(); }
 
+EM_BOOL OnVisibilityChange(int, const EmscriptenVisibilityChangeEvent* e, void* user) {
+  if (!e->hidden) static_cast<TWebBackend*>(user)->PageShown();
+  return EM_FALSE;
+}
+
+bool PageHidden() {
+  EmscriptenVisibilityChangeEvent visibility{};
+  return emscripten_get_visibility_status(&visibility) == EMSCRIPTEN_RESULT_SUCCESS && visibility.hidden;
+}
+
 // The targets of the callbacks: presses on the canvas, releases anywhere (a release away from the
 // picture gives no click), keys while the page has the focus.
 std::string CanvasSelector(const std::string& id) { return "#" + id; }
@@ -94,6 +104,9 @@ void TWebBackend::SetCaption(TWindowId, const std::string& caption) { zarn_web_s
 
 std::unique_ptr<TPaintSession> TWebBackend::PaintWindow(TWindowId, std::int32_t width, std::int32_t height,
                                                         std::span<const TRect> rects) {
+  // A hidden page (another tab, a minimised browser) shows nothing: nothing is painted until it is
+  // shown again, and then all of it.
+  if (PageHidden()) return nullptr;
   if (width != width_ || height != height_ || pixels_.empty()) {
     width_ = std::max(width, 1);
     height_ = std::max(height, 1);
@@ -124,6 +137,7 @@ void TWebBackend::RunLoop(const TLoopStep& step, std::int64_t) {
   emscripten_set_mousedown_callback(canvas.c_str(), this, EM_FALSE, OnMouse);
   emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_FALSE, OnMouse);
   emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, this, EM_FALSE, OnKeyDown);
+  emscripten_set_visibilitychange_callback(this, EM_FALSE, OnVisibilityChange);
   // The first round after start-up has returned to the page.
   timeout_ = emscripten_set_timeout(OnTimeout, 0, this);
 }
@@ -136,6 +150,7 @@ void TWebBackend::Stop() {
   emscripten_set_mousedown_callback(canvas.c_str(), nullptr, EM_FALSE, nullptr);
   emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, nullptr);
   emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, EM_FALSE, nullptr);
+  emscripten_set_visibilitychange_callback(nullptr, EM_FALSE, nullptr);
   queue_.clear();
   zarn_web_closed();
 }
@@ -170,6 +185,13 @@ void TWebBackend::MouseButton(bool down, TMouseButton button, double clientX, do
   event.shift = shift;
   zarn_web_canvas_point(canvasId_.c_str(), clientX, clientY, &event.x, &event.y);
   event.clicks = down ? presses_.Press(button, event.x, event.y, emscripten_get_now()) : 1;
+  Queue(event);
+}
+
+void TWebBackend::PageShown() {
+  TWindowEvent event;
+  event.kind = TWindowEvent::Kind::Exposed;
+  event.window = kWindow;
   Queue(event);
 }
 

@@ -31,6 +31,7 @@ class TWebBackend : public TBackend {
   void SetStayOnTop(TWindowId, bool) override {}
   // Each rectangle is a call into the page of its own.
   TChangeDetail RepaintDetail() const override { return TChangeDetail::Tiles; }
+  // None while the page is hidden.
   std::unique_ptr<TPaintSession> PaintWindow(TWindowId window, std::int32_t width, std::int32_t height,
                                              std::span<const TRect> rects) override;
   bool PollEvent(TWindowEvent& event) override;
@@ -47,6 +48,8 @@ class TWebBackend : public TBackend {
   // round of the loop.
   void MouseButton(bool down, TMouseButton button, double clientX, double clientY, TShiftState shift);
   void KeyDown(std::uint16_t key, TShiftState shift);
+  // The page is shown again: the canvas is repainted, all of it, at once.
+  void PageShown();
   // Runs one round of the loop now and schedules the next one.
   void RunStep();
 

@@ -3,6 +3,7 @@
 #include <mmsystem.h>
 
 #include <algorithm>
+#include <cwchar>
 #include <stdexcept>
 #include <utility>
 
@@ -138,7 +139,9 @@ void TWin32Backend::SetStayOnTop(TWindowId window, bool onTop) {
 std::unique_ptr<TPaintSession> TWin32Backend::PaintWindow(TWindowId window, std::int32_t width, std::int32_t height,
                                                           std::span<const TRect> rects) {
   HWND hwnd = Find(window);
-  if (!hwnd) return nullptr;
+  // Minimised, the window shows nothing: nothing is painted until it is restored, and then all of
+  // it (the paint that the restore asks for).
+  if (!hwnd || IsIconic(hwnd)) return nullptr;
   auto session = std::make_unique<TWin32PaintSession>(hwnd, width, height, rects, scratch_);
   if (!session->Valid()) return nullptr;
   return session;
@@ -267,13 +270,41 @@ void TWin32Backend::RunStep() {
   } leave{steps_};
   next_ = (*step_)();
   if (next_ < 0) ended_ = true;
-  if (modal_ > 0) ArmModalTimer();
+  if (modal_ == 0) return;
+  if (ended_)
+    EndModalLoops();
+  else
+    ArmModalTimer();
 }
 
 void TWin32Backend::StepFromWindowSystem() {
   if (!step_ || ended_ || failure_) return;
-  if (steps_ > 0 && modal_ == 0) return;
+  // Inside a running step only from its own error box: any other modal loop open then (a paint
+  // that the step itself caused, inside the system menu's loop that ran it) waits for the loop.
+  if (steps_ > 0 && (boxes_.empty() || boxes_.back() != steps_)) return;
   RunStep();
+}
+
+void TWin32Backend::EndModalLoops() {
+  // A move or size by the frame ends at Escape, which puts the window back where it was (wine's
+  // loop looks at input alone); a menu ends at EndMenu. Both also end when the window loses the
+  // mouse (WM_CANCELMODE's default), which is asked last: it clears the thread's move-size state.
+  GUITHREADINFO gui{};
+  gui.cbSize = sizeof gui;
+  if (GetGUIThreadInfo(0, &gui) && (gui.flags & GUI_INMOVESIZE))
+    PostMessageW(gui.hwndMoveSize ? gui.hwndMoveSize : gui.hwndCapture, WM_KEYDOWN, VK_ESCAPE, 0);
+  EndMenu();
+  for (const auto& [id, hwnd] : windows_) SendMessageW(hwnd, WM_CANCELMODE, 0, 0);
+  if (boxes_.empty()) return;
+  // The error boxes are the thread's dialogs; OK dismisses them.
+  EnumThreadWindows(
+      GetCurrentThreadId(),
+      [](HWND hwnd, LPARAM) -> BOOL {
+        wchar_t name[8] = {};
+        if (GetClassNameW(hwnd, name, 8) && std::wcscmp(name, L"#32770") == 0) PostMessageW(hwnd, WM_COMMAND, IDOK, 0);
+        return TRUE;
+      },
+      0);
 }
 
 void TWin32Backend::EnterModal() {
@@ -313,6 +344,8 @@ void TWin32Backend::RunLoop(const TLoopStep& step, std::int64_t end) {
   } restore{*this, outer, outerEnded};
   for (;;) {
     RunStep();
+    // A step that the window system ran inside this one (from its error box) may have failed.
+    if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
     if (ended_ || NowMs() >= end) return;
     // Late or not, the messages that came meanwhile are dispatched here, between two steps.
     Wait(std::min(next_, end));
@@ -322,16 +355,19 @@ void TWin32Backend::RunLoop(const TLoopStep& step, std::int64_t end) {
 
 void TWin32Backend::Pump() {
   MSG msg;
-  // No TranslateMessage: the program takes no typed characters.
-  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+  // No TranslateMessage: the program takes no typed characters. A failure kept from the window
+  // system's callbacks goes on before any message, also one kept while no message was dispatched
+  // here (a step inside the error box, which the running step had opened).
+  for (;;) {
+    if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
+    if (!PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) return;
     if (msg.message == WM_QUIT) {
       TWindowEvent quit;
       quit.kind = TWindowEvent::Kind::Quit;
       Queue(quit);
-      break;
+      return;
     }
     DispatchMessageW(&msg);
-    if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
   }
 }
 
@@ -392,9 +428,13 @@ void TWin32Backend::ShowErrorBox(const std::string& title, const std::string& me
   HWND owner = ErrorBoxOwner();
   const UINT style = MB_OK | MB_ICONERROR | (owner ? 0 : MB_TASKMODAL | MB_SETFOREGROUND);
   EnterModal();
+  boxes_.push_back(steps_);
   struct TLeave {
     TWin32Backend& backend;
-    ~TLeave() { backend.LeaveModal(); }
+    ~TLeave() {
+      backend.boxes_.pop_back();
+      backend.LeaveModal();
+    }
   } leave{*this};
   MessageBoxW(owner, Utf16Of(message).c_str(), Utf16Of(title).c_str(), style);
 }

@@ -35,6 +35,7 @@ class TWin32Backend : public TBackend {
   void DisposeWindow(TWindowId window) override;
   void SetCaption(TWindowId window, const std::string& caption) override;
   void SetStayOnTop(TWindowId window, bool onTop) override;
+  // None while the window is minimised.
   std::unique_ptr<TPaintSession> PaintWindow(TWindowId window, std::int32_t width, std::int32_t height,
                                              std::span<const TRect> rects) override;
   // A DIB section, which paint sessions BitBlt from.
@@ -72,8 +73,13 @@ class TWin32Backend : public TBackend {
   // Runs the step once and keeps what it returned.
   void RunStep();
   // Runs the step from inside the window system's callbacks: when no step is running, or when the
-  // running one waits in a modal loop (its error box). Never after the loop has ended.
+  // running one waits in its own error box. Never after the loop has ended, nor while a failure
+  // waits to go on.
   void StepFromWindowSystem();
+  // The step has ended the program inside modal loops of the window system: each ends as the user
+  // would end it (the menu, a move or size, the error box), so that the loop's caller has control
+  // again. A menu left open would hold the program, its window gone, for ever.
+  void EndModalLoops();
   // A modal loop of the window system begins or ends: while one runs, the modal timer runs the step
   // when it asks to be run.
   void EnterModal();
@@ -102,8 +108,9 @@ class TWin32Backend : public TBackend {
   const TLoopStep* step_ = nullptr;  // while RunLoop runs
   std::int64_t next_ = 0;            // when the step last asked to run again
   bool ended_ = false;               // the step has returned -1
-  int steps_ = 0;                    // steps running, nested in modal loops
+  int steps_ = 0;                    // steps running, each inside the error box of the one before
   int modal_ = 0;                    // modal loops running
+  std::vector<int> boxes_;           // for each error box open, the steps running when it opened
   UINT_PTR modalTimer_ = 0;
   // An exception that left a callback of the window system, kept to go on outside it (it must not
   // unwind through the system's code).

@@ -115,7 +115,7 @@ TX11Backend::TX11Backend() {
   xcb_change_window_attributes(c, screen_->root, XCB_CW_EVENT_MASK, &rootEvents);
   LookAtWindowManager();
   ChooseVisual();
-  keys_ = std::make_unique<TXkbKeys>(c);
+  keymap_ = std::make_unique<TXKeymap>(c);
 }
 
 TX11Backend::~TX11Backend() {
@@ -399,7 +399,7 @@ void TX11Backend::RevealWindow(TWindowId id) {
   const xcb_query_keymap_cookie_t cookie = xcb_query_keymap(c());
   xcb_query_keymap_reply_t* keymap = xcb_query_keymap_reply(c(), cookie, nullptr);
   Read(false);
-  if (keymap) keyboard_.SetKeymap(reinterpret_cast<const char*>(keymap->keys));
+  if (keymap) presses_.SetKeymap(reinterpret_cast<const char*>(keymap->keys));
   std::free(keymap);
   if (!window->placed) AwaitPlacement(id);
   xcb_flush(c());
@@ -535,7 +535,8 @@ void TX11Backend::Handle(const xcb_generic_event_t* event) {
   for (auto& [id, window] : windows_) {
     if (window.presenter) window.presenter->Seen(event->full_sequence);
   }
-  if (keys_->Handle(event)) return;
+  if (keymap_->Handle(event)) return;
+  if (box_ && box_->Take(event)) return;
   using Kind = TWindowEvent::Kind;
   TWindowEvent out;
   switch (event->response_type & 0x7f) {
@@ -543,16 +544,16 @@ void TX11Backend::Handle(const xcb_generic_event_t* event) {
     case XCB_KEY_PRESS: {
       const auto* key = reinterpret_cast<const xcb_key_press_event_t*>(event);
       // A key held since before the focus came, or repeating, is no press.
-      if (!keyboard_.Press(key->detail, key->time) || !Find(key->event)) return;
+      if (!presses_.Press(key->detail, key->time) || !Find(key->event)) return;
       out.kind = Kind::KeyDown;
       out.window = key->event;
-      out.key = VirtualKeyOfKeysyms(keys_->Symbols(key->detail));
+      out.key = VirtualKeyOfKeysyms(keymap_->Symbols(key->detail));
       out.shift = ShiftStateOfX(key->state, out.key);
       break;
     }
     case XCB_KEY_RELEASE: {
       const auto* key = reinterpret_cast<const xcb_key_release_event_t*>(event);
-      keyboard_.Release(key->detail, key->time);
+      presses_.Release(key->detail, key->time);
       return;
     }
     case XCB_KEYMAP_NOTIFY: {
@@ -560,7 +561,7 @@ void TX11Backend::Handle(const xcb_generic_event_t* event) {
       const auto* keymap = reinterpret_cast<const xcb_keymap_notify_event_t*>(event);
       char keys[32] = {};
       std::memcpy(keys + 1, keymap->keys, sizeof keymap->keys);
-      keyboard_.SetKeymap(keys);
+      presses_.SetKeymap(keys);
       return;
     }
     case XCB_BUTTON_PRESS:
@@ -735,8 +736,54 @@ bool TX11Backend::Wait(std::int64_t deadlineMs) {
 
 std::int64_t TX11Backend::NowMs() { return MonotonicMs(); }
 
+void TX11Backend::Push(const TWindowEvent& event) {
+  using Kind = TWindowEvent::Kind;
+  if (box_ && (event.kind == Kind::KeyDown || event.kind == Kind::MouseDown || event.kind == Kind::MouseUp)) return;
+  ready_.push_back(event);
+}
+
+TXErrorBoxHost::TPlace TX11Backend::Place() const { return {c(), screen_, visual_, depth_, colormap_}; }
+
+void TX11Backend::DescribeDialog(xcb_window_t window, const TWindowSettings& settings) {
+  SetProperties(window, settings, true);
+  // Not to be resized: the least and the largest size are its size.
+  SetSizeHints(window, settings.left, settings.top, settings.width, settings.height, true);
+  // It belongs to the program's first window.
+  if (!windows_.empty()) {
+    const xcb_window_t owner = windows_.begin()->first;
+    xcb_change_property(c(), XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 32, 1, &owner);
+  }
+}
+
+void TX11Backend::FocusWithoutWindowManager(xcb_window_t window) {
+  if (!window && !windows_.empty()) window = windows_.begin()->first;
+  if (window && !WindowManagerRunning()) GiveFocus(window);
+}
+
+std::vector<std::uint32_t> TX11Backend::FreshPress(const xcb_key_press_event_t& key) {
+  if ((key.response_type & 0x7f) == XCB_KEY_RELEASE) {
+    presses_.Release(key.detail, key.time);
+    return {};
+  }
+  if (!presses_.Press(key.detail, key.time)) return {};
+  return keymap_->Symbols(key.detail);
+}
+
+bool TX11Backend::AsksToClose(const xcb_client_message_event_t& message) {
+  if (message.type != atoms_[kWmProtocols] || message.format != 32) return false;
+  if (message.data.data32[0] == atoms_[kWmDeleteWindow]) return true;
+  if (message.data.data32[0] == atoms_[kNetWmPing]) AnswerPing(message);
+  return false;
+}
+
 void TX11Backend::ShowErrorBox(const std::string& title, const std::string& message) {
-  TXErrorBox(*this, title, message).Run();
+  TXErrorBox box(*this, title, message);
+  box_ = &box;
+  struct TClosed {
+    TXErrorBox*& box;
+    ~TClosed() { box = nullptr; }
+  } closed{box_};
+  box.Run(LoopStep());
 }
 
 }  // namespace zarn

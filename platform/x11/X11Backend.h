@@ -1,6 +1,6 @@
 // The real window system on Linux: the X server, spoken to through xcb on one connection for the
 // windows, their events and their pictures (TXPresenter), with the keys read through xkbcommon
-// (TXkbKeys) as the server sends them.
+// (TXKeymap) as the server sends them, and which presses count (TXKeyPresses).
 #pragma once
 
 #include <xcb/xcb.h>
@@ -18,9 +18,10 @@
 #include "platform/PressCounter.h"
 #include "platform/x11/QuitSignals.h"
 #include "platform/x11/XConnection.h"
-#include "platform/x11/XKeyboard.h"
+#include "platform/x11/XErrorBox.h"
+#include "platform/x11/XKeyPresses.h"
+#include "platform/x11/XKeymap.h"
 #include "platform/x11/XPresenter.h"
-#include "platform/x11/XkbKeys.h"
 
 namespace zarn {
 
@@ -31,7 +32,9 @@ class ENoDisplay : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-class TX11Backend : public TBackend {
+class TXErrorBox;
+
+class TX11Backend : public TBackend, private TXErrorBoxHost {
  public:
   // Connects to the display that DISPLAY names (its screen too: ":0.1").
   TX11Backend();
@@ -57,6 +60,7 @@ class TX11Backend : public TBackend {
   bool PollEvent(TWindowEvent& event) override;
   bool Wait(std::int64_t deadlineMs) override;
   std::int64_t NowMs() override;
+  // The box's loop runs the step (TXErrorBox).
   void ShowErrorBox(const std::string& title, const std::string& message) override;
 
  private:
@@ -97,7 +101,6 @@ class TX11Backend : public TBackend {
     kWmState,
     kAtoms
   };
-  friend class TXErrorBox;
 
   xcb_connection_t* c() const { return connection_->get(); }
   TWindow* Find(TWindowId window);
@@ -144,7 +147,19 @@ class TX11Backend : public TBackend {
   // Gives a window the keyboard focus: the window manager's task, done here when none runs.
   void GiveFocus(xcb_window_t window);
   [[noreturn]] void ThrowError(const xcb_generic_error_t& error);
-  void Push(TWindowEvent event) { ready_.push_back(event); }
+  // Queues an event for PollEvent; while the error box is open, input for the other windows is
+  // dropped.
+  void Push(const TWindowEvent& event);
+
+  // What the error box needs (TXErrorBoxHost).
+  TPlace Place() const override;
+  void DescribeDialog(xcb_window_t window, const TWindowSettings& settings) override;
+  void FocusWithoutWindowManager(xcb_window_t window) override;
+  std::vector<std::uint32_t> FreshPress(const xcb_key_press_event_t& event) override;
+  bool AsksToClose(const xcb_client_message_event_t& message) override;
+  void ReadEvents(bool read) override { Read(read); }
+  bool EventsWaiting() const override { return !ready_.empty(); }
+  TQuitSignals& QuitSignals() override { return quitSignals_; }
 
   // First in, last out: the signals are ours before the connection is made and until it ends.
   TQuitSignals quitSignals_;
@@ -155,11 +170,12 @@ class TX11Backend : public TBackend {
   std::uint8_t depth_ = 0;
   xcb_colormap_t colormap_ = 0;
   xcb_atom_t atoms_[kAtoms] = {};
-  std::unique_ptr<TXkbKeys> keys_;
-  TXKeyboard keyboard_;
+  std::unique_ptr<TXKeymap> keymap_;
+  TXKeyPresses presses_;
   std::vector<std::uint32_t> icon_;
   std::map<TWindowId, TWindow> windows_;
   std::deque<TWindowEvent> ready_;
+  TXErrorBox* box_ = nullptr;  // while it is open
   // The window manager as it runs now. EWMH: its check window's own _NET_SUPPORTING_WM_CHECK names
   // itself; the root's alone stays behind when a manager ends.
   struct TManager {

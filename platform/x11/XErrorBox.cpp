@@ -1,14 +1,14 @@
 #include "platform/x11/XErrorBox.h"
 
-#include <poll.h>
 #include <xkbcommon/xkbcommon-keysyms.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/PixelLayout.h"
-#include "platform/x11/X11Backend.h"
+#include "platform/x11/QuitSignals.h"
+#include "platform/x11/XConnectionWait.h"
+#include "platform/x11/XPixelFormat.h"
 
 namespace zarn {
 namespace {
@@ -75,8 +75,8 @@ std::vector<std::string> TXErrorBox::Lines(const std::string& message, std::size
   return lines;
 }
 
-TXErrorBox::TXErrorBox(TX11Backend& backend, const std::string& title, const std::string& message)
-    : backend_(backend), c_(backend.c()), lines_(Lines(Latin1(message), kColumns)) {
+TXErrorBox::TXErrorBox(TXErrorBoxHost& host, const std::string& title, const std::string& message)
+    : host_(host), c_(host.Place().c), lines_(Lines(Latin1(message), kColumns)) {
   // "fixed" is the one font every X server has.
   font_ = xcb_generate_id(c_);
   if (xcb_generic_error_t* refused = xcb_request_check(c_, xcb_open_font_checked(c_, font_, 5, "fixed"))) {
@@ -96,13 +96,8 @@ TXErrorBox::TXErrorBox(TX11Backend& backend, const std::string& title, const std
              static_cast<std::int16_t>(height_ - kMargin - kButtonHeight), kButtonWidth, kButtonHeight};
 
   // The colours of the windows' form and their text, in the window's pixels.
-  const xcb_screen_t* screen = backend.screen_;
-  int bits = 32;
-  for (auto f = xcb_setup_pixmap_formats_iterator(xcb_get_setup(c_)); f.rem; xcb_format_next(&f)) {
-    if (f.data->depth == backend.depth_) bits = f.data->bits_per_pixel;
-  }
-  const xcb_visualtype_t& v = backend.visual_;
-  const TPixelLayout layout(bits == 24 ? 32 : bits, v.red_mask, v.green_mask, v.blue_mask);
+  const TXErrorBoxHost::TPlace place = host.Place();
+  const TPixelLayout layout = LayoutOf(c_, place.visual, place.depth, place.colormap);
   face_ = layout.Pixel(0xF0F0F0);
   text_ = layout.Pixel(0x000000);
   shade_ = layout.Pixel(0x808080);
@@ -113,27 +108,23 @@ TXErrorBox::TXErrorBox(TX11Backend& backend, const std::string& title, const std
                                   XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE |
                                       XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
                                       XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_KEYMAP_STATE,
-                                  backend.colormap_};
-  const std::int32_t left = (screen->width_in_pixels - width_) / 2, top = (screen->height_in_pixels - height_) / 2;
-  xcb_create_window(c_, backend.depth_, window_, screen->root, static_cast<std::int16_t>(left),
+                                  place.colormap};
+  const std::int32_t left = (place.screen->width_in_pixels - width_) / 2;
+  const std::int32_t top = (place.screen->height_in_pixels - height_) / 2;
+  xcb_create_window(c_, place.depth, window_, place.screen->root, static_cast<std::int16_t>(left),
                     static_cast<std::int16_t>(top), static_cast<std::uint16_t>(width_),
-                    static_cast<std::uint16_t>(height_), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, v.visual_id,
+                    static_cast<std::uint16_t>(height_), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, place.visual.visual_id,
                     XCB_CW_BACK_PIXEL | XCB_CW_BORDER_PIXEL | XCB_CW_EVENT_MASK | XCB_CW_COLORMAP, values);
   TWindowSettings settings;
   settings.left = left;
   settings.top = top;
+  settings.width = width_;
+  settings.height = height_;
   settings.designClientWidth = width_;
   settings.designClientHeight = height_;
   settings.caption = title;
   settings.stayOnTop = true;
-  backend.SetProperties(window_, settings, true);
-  // Not to be resized: the least and the largest size are its size.
-  backend.SetSizeHints(window_, left, top, width_, height_, true);
-  // It belongs to the program's first window.
-  if (!backend.windows_.empty()) {
-    const xcb_window_t owner = backend.windows_.begin()->first;
-    xcb_change_property(c_, XCB_PROP_MODE_REPLACE, window_, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 32, 1, &owner);
-  }
+  host.DescribeDialog(window_, settings);
   gc_ = xcb_generate_id(c_);
   const std::uint32_t gcValues[] = {text_, face_, font_};
   xcb_create_gc(c_, gc_, window_, XCB_GC_FOREGROUND | XCB_GC_BACKGROUND | (font_ ? std::uint32_t{XCB_GC_FONT} : 0u),
@@ -145,9 +136,7 @@ TXErrorBox::~TXErrorBox() {
   if (font_) xcb_close_font(c_, font_);
   xcb_destroy_window(c_, window_);
   // Without a window manager the focus goes back to the window the box belongs to.
-  if (!backend_.windows_.empty() && !backend_.WindowManagerRunning()) {
-    backend_.GiveFocus(backend_.windows_.begin()->first);
-  }
+  host_.FocusWithoutWindowManager(0);
   xcb_flush(c_);
 }
 
@@ -179,21 +168,14 @@ bool TXErrorBox::Handle(const xcb_generic_event_t* event) {
     case XCB_EXPOSE:
       if (reinterpret_cast<const xcb_expose_event_t*>(event)->count == 0) Draw();
       return false;
-    case XCB_MAP_NOTIFY:
-      if (!backend_.WindowManagerRunning()) backend_.GiveFocus(window_);
-      return false;
-    case XCB_KEY_PRESS: {
-      const auto* key = reinterpret_cast<const xcb_key_press_event_t*>(event);
-      if (!backend_.keyboard_.Press(key->detail, key->time)) return false;
-      const std::vector<std::uint32_t> symbols = backend_.keys_->Symbols(key->detail);
+    case XCB_MAP_NOTIFY: host_.FocusWithoutWindowManager(window_); return false;
+    case XCB_KEY_PRESS:
+    case XCB_KEY_RELEASE: {
+      const std::vector<std::uint32_t> symbols =
+          host_.FreshPress(*reinterpret_cast<const xcb_key_press_event_t*>(event));
       if (symbols.empty()) return false;
       const std::uint32_t symbol = symbols.front();
       return symbol == XKB_KEY_Return || symbol == XKB_KEY_KP_Enter || symbol == XKB_KEY_Escape;
-    }
-    case XCB_KEY_RELEASE: {
-      const auto* key = reinterpret_cast<const xcb_key_release_event_t*>(event);
-      backend_.keyboard_.Release(key->detail, key->time);
-      return false;
     }
     case XCB_BUTTON_PRESS: {
       const auto* button = reinterpret_cast<const xcb_button_press_event_t*>(event);
@@ -206,56 +188,38 @@ bool TXErrorBox::Handle(const xcb_generic_event_t* event) {
       pressedOnButton_ = false;
       return clicked;
     }
-    case XCB_CLIENT_MESSAGE: {
-      const auto* message = reinterpret_cast<const xcb_client_message_event_t*>(event);
-      if (message->type != backend_.atoms_[TX11Backend::kWmProtocols] || message->format != 32) return false;
-      if (message->data.data32[0] == backend_.atoms_[TX11Backend::kWmDeleteWindow]) return true;
-      if (message->data.data32[0] == backend_.atoms_[TX11Backend::kNetWmPing]) backend_.AnswerPing(*message);
-      return false;
-    }
+    case XCB_CLIENT_MESSAGE: return host_.AsksToClose(*reinterpret_cast<const xcb_client_message_event_t*>(event));
     default: return false;
   }
 }
 
-void TXErrorBox::Run() {
+bool TXErrorBox::Take(const xcb_generic_event_t* event) {
+  if (WindowOf(event) != window_) return false;
+  if (Handle(event)) dismissed_ = true;
+  return true;
+}
+
+void TXErrorBox::Run(const TBackend::TLoopStep* step) {
   xcb_map_window(c_, window_);
-  bool dismissed = false;
-  while (!dismissed) {
-    xcb_flush(c_);
+  TQuitSignals& quit = host_.QuitSignals();
+  // The step that opened the box is late already: it runs at once.
+  std::int64_t next = step ? host_.NowMs() : kForever;
+  for (;;) {
     // A quit signal closes the box too; the event loop then takes it.
-    if (backend_.quitSignals_.Pending()) return;
-    xcb_generic_event_t* event = xcb_poll_for_queued_event(c_);
-    if (!event) {
-      pollfd fds[2] = {{xcb_get_file_descriptor(c_), POLLIN, 0}, {backend_.quitSignals_.Fd(), POLLIN, 0}};
-      poll(fds, 2, -1);
-      if (fds[1].revents != 0 && !backend_.quitSignals_.Pending()) backend_.quitSignals_.Drain();
-      if (fds[0].revents != 0) event = xcb_poll_for_event(c_);
+    if (quit.Pending()) return;
+    // The box's own events are taken on the way; the other windows' events wake the step.
+    const TWoken woken = WaitOnConnection(c_, quit.Fd(), next, [this, step](bool read) {
+      host_.ReadEvents(read);
+      return dismissed_ || (step && host_.EventsWaiting());
+    });
+    if (dismissed_) return;
+    if (woken == TWoken::Other) {
+      if (!quit.Pending()) quit.Drain();  // its byte came late: the request was taken already
+      continue;
     }
-    if (event) {
-      const std::size_t before = backend_.ready_.size();
-      try {
-        if (WindowOf(event) == window_) {
-          dismissed = Handle(event);
-        } else {
-          backend_.Handle(event);
-          // The other windows get no input while the box is open.
-          const auto input = [](const TWindowEvent& e) {
-            using Kind = TWindowEvent::Kind;
-            return e.kind == Kind::KeyDown || e.kind == Kind::MouseDown || e.kind == Kind::MouseUp;
-          };
-          backend_.ready_.erase(std::remove_if(backend_.ready_.begin() + static_cast<std::ptrdiff_t>(before),
-                                               backend_.ready_.end(), input),
-                                backend_.ready_.end());
-        }
-      } catch (...) {
-        std::free(event);
-        throw;
-      }
-      std::free(event);
-    }
-    if (xcb_connection_has_error(c_)) {
-      throw std::runtime_error("lost the connection to the X server \"" + backend_.displayName_ + "\"");
-    }
+    if (!step) continue;
+    next = (*step)();
+    if (next < 0) return;  // the program has ended
   }
 }
 

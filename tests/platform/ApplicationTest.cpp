@@ -609,6 +609,44 @@ TEST_F(ApplicationTest, ARefusedPaintLeavesNothingBehindAndTheNextPaintShowsAll)
   EXPECT_FALSE(TestForm->NeedsPaint());
 }
 
+// A control whose paints fail while `failures` lasts.
+class TFailingPaint : public TControl {
+ public:
+  using TControl::TControl;
+  void Paint(TPaintSession&) override {
+    if (failures > 0) {
+      --failures;
+      throw std::runtime_error("cannot paint");
+    }
+  }
+  int failures = 0;
+};
+
+// A paint that fails is shown as an error, and what it was to paint is painted again at the next
+// round: the image, which paints after the failing control, shows its new pixel then.
+TEST_F(ApplicationTest, AFailedPaintLeavesItsRegionToBePaintedAgain) {
+  TCanvas& canvas = TestForm->Image1->Canvas();
+  auto* failing = new TFailingPaint(TestForm);
+  failing->SetParent(TestForm);
+  TestForm->Image1->SetParent(nullptr);
+  TestForm->Image1->SetParent(TestForm);  // paints last
+  app.RunFor(0);
+  const THeadlessBackend::Window& w = backend.WindowAt(TestForm->Window());
+  const int presents = w.presents;
+  failing->failures = 1;
+  canvas.SetPixel(20, 30, clNavy);
+  app.RunFor(0);
+  EXPECT_EQ(backend.ErrorMessages(), (std::vector<std::string>{"test: cannot paint."}));
+  EXPECT_EQ(w.shown->Pixel(20, 30), clWhite);
+  EXPECT_TRUE(TestForm->NeedsPaint());
+  app.RunFor(0);
+  EXPECT_EQ(w.presents, presents + 2);
+  EXPECT_EQ(w.lastPresented, (std::vector<TRect>{{16, 16, 32, 32}}));
+  EXPECT_EQ(w.shown->Pixel(20, 30), clNavy);
+  EXPECT_FALSE(TestForm->NeedsPaint());
+  EXPECT_EQ(backend.ErrorMessages().size(), 1u);
+}
+
 // Control classes come only from explicit registration: a description naming any other fails.
 TEST(Application, ADescriptionNamingAnUnregisteredClassFails) {
   TFormDescription d;

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -289,6 +291,136 @@ TEST_F(Win32BackendTest, TheErrorBoxBelongsToAWindowThatIsShown) {
     ASSERT_TRUE(owner.has_value());
     EXPECT_EQ(*owner, shown ? hwnd : nullptr);
   }
+}
+
+bool InModalLoop() {
+  GUITHREADINFO info{};
+  info.cbSize = sizeof info;
+  GetGUIThreadInfo(0, &info);
+  return (info.flags & (GUI_INMENUMODE | GUI_POPUPMENUMODE | GUI_INMOVESIZE)) != 0;
+}
+
+// A step runs inside another only from that step's own error box. Here the system menu's loop runs
+// the step, and the step makes the window paint at once (as a redraw that it asks for would): the
+// paint leaves the step to the loop instead of running it inside the step that caused it.
+TEST_F(Win32BackendTest, AStepRunsInsideAnotherOnlyFromItsOwnErrorBox) {
+  backend.RevealWindow(window);
+  int depth = 0, deepest = 0, inside = 0;
+  bool started = false;
+  const TBackend::TLoopStep step = [&]() -> std::int64_t {
+    deepest = std::max(deepest, ++depth);
+    struct TLeave {
+      int& depth;
+      ~TLeave() { --depth; }
+    } leave{depth};
+    if (!started) {
+      started = true;
+      PostMessageW(hwnd, WM_SYSCOMMAND, SC_KEYMENU, ' ');
+      return backend.NowMs() + 20;
+    }
+    const bool inMenu = InModalLoop();
+    if (inMenu) {
+      RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+      if (++inside == 3) EndMenu();
+    }
+    return inside >= 3 && !inMenu ? -1 : backend.NowMs() + 20;
+  };
+  backend.RunLoop(step, kForever);
+  EXPECT_GE(inside, 3);
+  EXPECT_EQ(deepest, 1);
+}
+
+// A step that the error box's loop runs and that fails (an exception leaves it, as a lost window
+// would make it) has its failure go on from the loop once the box is gone, with no other message
+// needed to bring it out: the step that opened the box asks to run again soon, and runs at most
+// twice more before the test gives up.
+TEST_F(Win32BackendTest, AFailureInsideTheErrorBoxGoesOnWithoutWaitingForAMessage) {
+  backend.RevealWindow(window);
+  bool opened = false, thrown = false;
+  int after = 0;
+  const TBackend::TLoopStep step = [&]() -> std::int64_t {
+    if (!opened) {
+      opened = true;
+      backend.ShowErrorBox("failing", "a step inside fails");
+      return backend.NowMs() + 20;
+    }
+    if (!thrown) {
+      HWND box = FindWindowW(nullptr, L"failing");
+      if (!box) return backend.NowMs() + 20;
+      PostMessageW(box, WM_COMMAND, IDOK, 0);
+      thrown = true;
+      throw std::runtime_error("inside the box");
+    }
+    return ++after == 3 ? -1 : backend.NowMs() + 20;
+  };
+  try {
+    backend.RunLoop(step, kForever);
+    ADD_FAILURE() << "the failure did not go on; the step ran " << after << " times after the box";
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "inside the box");
+    EXPECT_LT(after, 3);
+  }
+  EXPECT_TRUE(thrown);
+}
+
+// A close request from another program (taskkill without /F posts WM_CLOSE) while a modal loop of
+// the window system is open ends the program: the step that closes the form ends the loop, and
+// with it the menu, the move or the error box, so that the loop returns.
+TEST_F(Win32BackendTest, ACloseRequestInsideAModalLoopEndsTheLoopAndTheProgram) {
+  backend.RevealWindow(window);
+  enum class Loop { Menu, Move, ErrorBox };
+  for (const Loop loop : {Loop::Menu, Loop::Move, Loop::ErrorBox}) {
+    SCOPED_TRACE(loop == Loop::Menu ? "the system menu" : loop == Loop::Move ? "moving" : "the error box");
+    bool started = false, boxOpen = false, asked = false, closed = false;
+    const TBackend::TLoopStep step = [&]() -> std::int64_t {
+      TWindowEvent event;
+      while (backend.PollEvent(event)) {
+        if (event.kind == Kind::CloseRequested) closed = true;
+      }
+      if (closed) return -1;
+      if (!started) {
+        started = true;
+        if (loop == Loop::Menu) PostMessageW(hwnd, WM_SYSCOMMAND, SC_KEYMENU, ' ');
+        if (loop == Loop::Move) PostMessageW(hwnd, WM_SYSCOMMAND, SC_MOVE, 0);
+        if (loop == Loop::ErrorBox) {
+          boxOpen = true;
+          backend.ShowErrorBox("closing", "the program is asked to close");
+          boxOpen = false;
+          return closed ? -1 : backend.NowMs() + 20;
+        }
+        return backend.NowMs() + 20;
+      }
+      if (!asked && (boxOpen || InModalLoop())) {
+        asked = true;
+        PostMessageW(hwnd, WM_CLOSE, 0, 0);
+      }
+      return backend.NowMs() + 20;
+    };
+    backend.RunLoop(step, kForever);
+    EXPECT_TRUE(closed);
+    EXPECT_FALSE(InModalLoop());
+    EXPECT_EQ(FindWindowW(nullptr, L"closing"), nullptr);
+  }
+}
+
+// Minimised, the window shows nothing: it gives nothing to paint into (the form then keeps all of
+// its client to paint). Restored, it does again, and asks for a paint of all of it.
+TEST_F(Win32BackendTest, NothingIsPaintedWhileTheWindowIsMinimised) {
+  backend.RevealWindow(window);
+  const TRect all{0, 0, clientWidth, clientHeight};
+  EXPECT_NE(backend.PaintWindow(window, clientWidth, clientHeight, {&all, 1}), nullptr);
+  ShowWindow(hwnd, SW_MINIMIZE);
+  ASSERT_TRUE(IsIconic(hwnd));
+  EXPECT_EQ(backend.PaintWindow(window, clientWidth, clientHeight, {&all, 1}), nullptr);
+  Drain();
+  ShowWindow(hwnd, SW_RESTORE);
+  ASSERT_FALSE(IsIconic(hwnd));
+  EXPECT_NE(backend.PaintWindow(window, clientWidth, clientHeight, {&all, 1}), nullptr);
+  bool exposed = false;
+  while (!exposed && backend.Wait(kForever)) {
+    for (const TWindowEvent& e : Drain()) exposed = exposed || e.kind == Kind::Exposed;
+  }
+  EXPECT_TRUE(exposed);
 }
 
 }  // namespace

@@ -114,6 +114,16 @@ async function newFrames(page, after, count) {
   throw new Error(`the canvas showed ${seen.length - 1} new pictures, not ${count}`);
 }
 
+// Makes the page hidden or shown, as another tab in front or a minimised browser does (headless,
+// the browser keeps every page visible, so the document says it is not and tells its listeners).
+async function setHidden(page, hidden) {
+  await page.evaluate((h) => {
+    Object.defineProperty(document, 'hidden', { value: h, configurable: true });
+    Object.defineProperty(document, 'visibilityState', { value: h ? 'hidden' : 'visible', configurable: true });
+    document.dispatchEvent(new Event('visibilitychange'));
+  }, hidden);
+}
+
 // The canvas as shown, with the time span in which the screenshot was taken.
 async function canvasShot(page) {
   const canvas = await page.$('#globe');
@@ -165,6 +175,26 @@ async function main() {
     const centre = [box.x + WIDTH / 2, box.y + HEIGHT / 2];
     // The page handles a click in the callback of its event, so once the click has returned it has
     // been handled; the pictures after it are waited for, not timed.
+    // Hidden (another tab in front, the browser minimised), the page shows nothing, though the
+    // ticks go on; shown again, the canvas is at once the desktop's frame for the ticks so far.
+    await page.evaluate(() => {
+      window.zarnPuts = 0;
+      const put = CanvasRenderingContext2D.prototype.putImageData;
+      CanvasRenderingContext2D.prototype.putImageData = function (...args) {
+        ++window.zarnPuts;
+        return put.apply(this, args);
+      };
+    });
+    const puts = () => page.evaluate(() => window.zarnPuts);
+    const beforeHidden = await newFrames(page, await canvasShot(page), 1);
+    assert.ok(await puts() > 0, 'the canvas is painted with putImageData');
+    await setHidden(page, true);
+    const putsWhenHidden = await puts();
+    await sleep(500);  // a while of the page's own, in which a shown page would tick ten times
+    assert.equal(await puts(), putsWhenHidden, 'a hidden page paints nothing');
+    await setHidden(page, false);
+    const shownAgain = await canvasShot(page);
+
     const turning = await newFrames(page, await canvasShot(page), 5);
     await page.mouse.click(...centre);
     const clicked = Date.now();
@@ -184,6 +214,10 @@ async function main() {
                       `${firstDifference(turning, frames.get(Math.min(20, frames.size)))})`);
     }
     console.log(`turning: the canvas is the desktop's frame after ${tick} ticks`);
+    const hiddenAt = tickOf(frames, beforeHidden), shownAt = tickOf(frames, shownAgain);
+    assert.ok(hiddenAt > 0, 'before the page was hidden the canvas is a desktop frame');
+    assert.ok(shownAt > hiddenAt, `shown again, the canvas is a later desktop frame (${hiddenAt}, then ${shownAt})`);
+    console.log(`hidden at tick ${hiddenAt}, shown again at tick ${shownAt}`);
 
     assert.equal(tickOf(frames, tumbling), 0, 'after the click the globe no longer turns');
     const click = clickedRun([], tick, turning, tumbling, clicked);

@@ -346,6 +346,19 @@ class DraggedByWindowsOwnFrame(OnWineDisplay):
         self.wait_for_new_frames(p, 2, "the globe stopped after the resize", also=uncovered_is_form_colour)
         self.assertIsNone(p.process.poll())
 
+    def test_a_close_request_while_the_system_menu_is_open_ends_it_with_status_0(self):
+        # The icon at the caption's left opens Windows' system menu, a window of its own; another
+        # program then asks the program to close (taskkill without /F posts WM_CLOSE). The menu's
+        # loop must not outlive the program: the process ends, not just its window.
+        p = self.start_framed()
+        left, top, _, _ = OUTER
+        shown = lambda: self.display.run("xdotool", "search", "--onlyvisible", "--class", "zarn.exe").split()
+        windows = len(shown())
+        self.display.run("xdotool", "mousemove", str(left + 11), str(top + 11), "click", "1", check=True)
+        Display.wait_for(lambda: len(shown()) > windows, 20, "the system menu did not open")
+        self.display.run("wine", "taskkill", "/im", "zarn.exe", check=True)
+        self.assertEqual(p.wait_exit(20), 0, "still running once its window was closed")
+
 
 class WithWindowManager(OnWineDisplay):
     WINDOW_MANAGER = True
@@ -374,6 +387,19 @@ class WithWindowManager(OnWineDisplay):
         frames()
         p = self.start()
         self.later_tick(p, self.shown_tick(p))
+
+    def test_restored_after_being_minimised_it_shows_the_current_frame(self):
+        # Minimised, the program paints nothing (a unit test checks that); restored, the client is
+        # at once an exported frame, later than the one before, and the frames go on.
+        frames()
+        p = self.start()
+        before = self.shown_tick(p)
+        self.display.run("xdotool", "windowminimize", "--sync", p.window, check=True)
+        Display.wait_for(lambda: "Iconic" in p.prop("WM_STATE"), 10, "not minimised")
+        self.display.run("xdotool", "windowactivate", "--sync", p.window, check=True)
+        Display.wait_for(lambda: "Normal" in p.prop("WM_STATE"), 10, "not restored")
+        restored = self.later_tick(p, before)
+        self.later_tick(p, restored)
 
     def test_close_requests_and_keys_end_it_with_status_0(self):
         # What the frame's close button does: ask the window manager to close the window.

@@ -1,4 +1,4 @@
-#include "platform/x11/XkbKeys.h"
+#include "platform/x11/XKeymap.h"
 
 // xcb's XKB header names a field `explicit`, a keyword of C++.
 #define explicit explicit_
@@ -23,7 +23,7 @@ struct TXkbEventHead {
 
 }  // namespace
 
-TXkbKeys::TXkbKeys(xcb_connection_t* c) : c_(c) {
+TXKeymap::TXKeymap(xcb_connection_t* c) : c_(c) {
   if (!xkb_x11_setup_xkb_extension(c, XKB_X11_MIN_MAJOR_XKB_VERSION, XKB_X11_MIN_MINOR_XKB_VERSION,
                                    XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS, nullptr, nullptr, &firstEvent_, nullptr)) {
     throw std::runtime_error("the X server has no usable keyboard extension (XKB)");
@@ -59,13 +59,13 @@ TXkbKeys::TXkbKeys(xcb_connection_t* c) : c_(c) {
                            .sequence);
 }
 
-TXkbKeys::~TXkbKeys() {
+TXKeymap::~TXKeymap() {
   xkb_state_unref(state_);
   xkb_keymap_unref(keymap_);
   xkb_context_unref(context_);
 }
 
-void TXkbKeys::Load() {
+void TXKeymap::Load() {
   xkb_keymap* keymap = xkb_x11_keymap_new_from_device(context_, c_, device_, XKB_KEYMAP_COMPILE_NO_FLAGS);
   xkb_state* state = keymap ? xkb_x11_state_new_from_device(keymap, c_, device_) : nullptr;
   if (!state) {
@@ -79,7 +79,7 @@ void TXkbKeys::Load() {
   state_ = state;
 }
 
-bool TXkbKeys::Handle(const xcb_generic_event_t* event) {
+bool TXKeymap::Handle(const xcb_generic_event_t* event) {
   if ((event->response_type & 0x7f) != firstEvent_) return false;
   const auto* head = reinterpret_cast<const TXkbEventHead*>(event);
   if (head->deviceID != device_) return true;
@@ -98,7 +98,7 @@ bool TXkbKeys::Handle(const xcb_generic_event_t* event) {
   return true;
 }
 
-std::vector<std::uint32_t> TXkbKeys::Symbols(xcb_keycode_t keycode) const {
+std::vector<std::uint32_t> TXKeymap::Symbols(xcb_keycode_t keycode) const {
   std::vector<std::uint32_t> symbols;
   const xkb_layout_index_t layouts = xkb_keymap_num_layouts_for_key(keymap_, keycode);
   const xkb_layout_index_t current = xkb_state_key_get_layout(state_, keycode);

@@ -12,7 +12,7 @@ namespace zarn {
 
 // Tells a fresh press from a key that was already down when the focus came, and from auto-repeat.
 // It is fed the window's keyboard events in the order the server sent them.
-class TXKeyboard {
+class TXKeyPresses {
  public:
   // The keys down now, a bit per keycode (XQueryKeymap's and KeymapNotify's layout): the server
   // sends them as the focus arrives.

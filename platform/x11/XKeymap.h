@@ -15,13 +15,13 @@ struct xkb_state;
 
 namespace zarn {
 
-class TXkbKeys {
+class TXKeymap {
  public:
   // Throws std::runtime_error when the server has no usable XKB.
-  explicit TXkbKeys(xcb_connection_t* c);
-  ~TXkbKeys();
-  TXkbKeys(const TXkbKeys&) = delete;
-  TXkbKeys& operator=(const TXkbKeys&) = delete;
+  explicit TXKeymap(xcb_connection_t* c);
+  ~TXKeymap();
+  TXKeymap(const TXKeymap&) = delete;
+  TXKeymap& operator=(const TXKeymap&) = delete;
 
   // Takes an event that is XKB's; false for any other.
   bool Handle(const xcb_generic_event_t* event);

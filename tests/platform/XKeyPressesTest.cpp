@@ -1,7 +1,7 @@
 // The keyboard rules of the X window: a key's code and shift state from its symbols and the
 // modifiers held, and which of the presses the window receives count (any key closes the globe's
 // window, but not a key that was already down when the focus came, nor a key's auto-repeat).
-#include "platform/x11/XKeyboard.h"
+#include "platform/x11/XKeyPresses.h"
 
 #include <gtest/gtest.h>
 #include <xcb/xproto.h>
@@ -82,12 +82,12 @@ TEST(XKeys, CodeAndShiftStateOfAPress) {
   }
 }
 
-// Runs a script of keyboard events through TXKeyboard and answers, for each press, whether it
+// Runs a script of keyboard events through TXKeyPresses and answers, for each press, whether it
 // counts ('y') or not ('n'). Steps: "F:38,50" the focus comes with keycodes 38 and 50 down
 // ("F:" none), "+38" a press, "-38" a release; "@t" gives the server time (otherwise the step's
 // number, so that no two events share a time).
 std::string Counted(const std::string& script) {
-  TXKeyboard keyboard;
+  TXKeyPresses keyboard;
   std::string counted;
   std::istringstream steps(script);
   std::string step;

@@ -1,4 +1,4 @@
-#include "platform/x11/XKeyboard.h"
+#include "platform/x11/XKeyPresses.h"
 
 #include <xcb/xproto.h>
 #include <xkbcommon/xkbcommon-keysyms.h>
@@ -51,11 +51,11 @@ constexpr TKeysymCode kCodes[] = {
 
 }  // namespace
 
-void TXKeyboard::SetKeymap(const char keys[32]) {
+void TXKeyPresses::SetKeymap(const char keys[32]) {
   for (unsigned k = 0; k < 256; ++k) down_[k] = (static_cast<unsigned char>(keys[k / 8]) >> (k % 8)) & 1;
 }
 
-bool TXKeyboard::Press(unsigned keycode, unsigned long time) {
+bool TXKeyPresses::Press(unsigned keycode, unsigned long time) {
   if (keycode < kFirstKeycode || keycode >= down_.size()) return false;
   // Without detectable auto-repeat a held key sends a release and a press with one time stamp.
   // (Events sent by other clients may carry time 0, CurrentTime: those say nothing of repeating.)
@@ -66,7 +66,7 @@ bool TXKeyboard::Press(unsigned keycode, unsigned long time) {
   return fresh;
 }
 
-void TXKeyboard::Release(unsigned keycode, unsigned long time) {
+void TXKeyPresses::Release(unsigned keycode, unsigned long time) {
   if (keycode >= down_.size()) return;
   down_[keycode] = false;
   lastReleased_ = keycode;
