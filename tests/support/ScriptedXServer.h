@@ -1,7 +1,8 @@
 // An X server scripted for tests, on the other end of a socket pair: one 24-bit true-colour screen,
 // optionally MIT-SHM of a given version over System V segments, and a thread that answers the
 // requests that have replies. Bitmaps (pixmaps of depth 1) keep the first 8 bytes put into them;
-// nothing is drawn anywhere else.
+// nothing is drawn anywhere else. The test may send events of the server's own, and hold the
+// replies back to put something before them.
 #pragma once
 
 #include <poll.h>
@@ -89,6 +90,25 @@ class TScriptedXServer {
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+  }
+
+  // An event sent now, ahead of any reply not yet written (an event is 32 bytes).
+  template <class T>
+  void SendEvent(const T& event) {
+    static_assert(sizeof event == 32);
+    std::lock_guard lock(mutex_);
+    Write(&event, sizeof event);
+  }
+  // The replies to the requests served from now on wait until SendHeldReplies writes them.
+  void HoldReplies() {
+    std::lock_guard lock(mutex_);
+    holding_ = true;
+  }
+  void SendHeldReplies() {
+    std::lock_guard lock(mutex_);
+    holding_ = false;
+    Write(held_.data(), held_.size());
+    held_.clear();
   }
 
  private:
@@ -215,7 +235,10 @@ class TScriptedXServer {
     std::uint32_t units;
     std::memcpy(&units, bytes + 4, 4);
     std::memcpy(bytes + 32, data.data(), data.size());
-    Write(bytes, 32 + units * 4);
+    if (holding_)
+      held_.insert(held_.end(), bytes, bytes + 32 + units * 4);
+    else
+      Write(bytes, 32 + units * 4);
   }
   void Write(const void* data, std::size_t bytes) {
     for (std::size_t done = 0; done < bytes;) {
@@ -285,6 +308,8 @@ class TScriptedXServer {
   std::mutex mutex_;
   std::vector<std::uint8_t> pending_;
   std::vector<std::vector<std::uint8_t>> requests_;
+  bool holding_ = false;
+  std::vector<std::uint8_t> held_;  // replies, in order
   std::uint32_t sequence_ = 0;
   std::map<xcb_pixmap_t, std::array<std::uint8_t, 8>> bitmaps_;
   std::map<xcb_shm_seg_t, std::uint8_t*> attached_;
