@@ -8,8 +8,6 @@
 #include <emmintrin.h>
 #endif
 
-#include "platform/LineRaster.h"
-
 namespace zarn {
 
 namespace {
@@ -156,16 +154,33 @@ TColor TCanvas::GetPixel(std::int32_t x, std::int32_t y) const {
 
 void TCanvas::MoveTo(std::int32_t x, std::int32_t y) { pos_ = {x, y}; }
 
+void TCanvas::BuildLineStyle() {
+  linePen_ = Pen;
+  lineBrush_ = Brush;
+  lineOrder_ = bitmap_.Order();
+  lineStyle_ = {bitmap_.Stored(Pen.Color), Pen.Style, Pen.Width, bitmap_.Stored(Brush.Color),
+                Brush.Style == TBrushStyle::bsSolid};
+  lineReach_ = PenReach(Pen.Width);
+}
+
 void TCanvas::LineTo(std::int32_t x, std::int32_t y) {
-  const TLineStyle style{bitmap_.Stored(Pen.Color), Pen.Style, Pen.Width, bitmap_.Stored(Brush.Color),
-                         Brush.Style == TBrushStyle::bsSolid};
-  DrawLine(bitmap_, pos_.X, pos_.Y, x, y, style, patternPhase_);
-  // The line's pixels lie within its end points' box, widened by the pen.
-  const TPenReach reach = PenReach(Pen.Width);
+  if (!(Pen == linePen_ && Brush == lineBrush_ && bitmap_.Order() == lineOrder_)) [[unlikely]]
+    BuildLineStyle();
   const TPoint from = pos_;
   pos_ = {x, y};
-  Touch(std::int64_t(std::min(from.X, x)) - reach.before, std::int64_t(std::min(from.Y, y)) - reach.before,
-        std::int64_t(std::max(from.X, x)) + reach.after + 1, std::int64_t(std::max(from.Y, y)) + reach.after + 1);
+  // The line's pixels lie within its end points' box, widened by the pen; worked out before the
+  // pixels are written, which could otherwise alias what it is made of as far as the compiler knows.
+  const std::int64_t left = std::int64_t(std::min(from.X, x)) - lineReach_.before;
+  const std::int64_t top = std::int64_t(std::min(from.Y, y)) - lineReach_.before;
+  const std::int64_t right = std::int64_t(std::max(from.X, x)) + lineReach_.after + 1;
+  const std::int64_t bottom = std::int64_t(std::max(from.Y, y)) + lineReach_.after + 1;
+  if (DrawLine(bitmap_, from.X, from.Y, x, y, lineStyle_, patternPhase_)) {
+    // The box lies inside the picture: nothing to clip.
+    drawn_.AddWithin({static_cast<std::int32_t>(left), static_cast<std::int32_t>(top), static_cast<std::int32_t>(right),
+                      static_cast<std::int32_t>(bottom)});
+  } else {
+    Touch(left, top, right, bottom);
+  }
 }
 
 }  // namespace zarn

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/Bitmap.h"
+#include "platform/LineRaster.h"
 #include "platform/PaintRegion.h"
 #include "platform/TileRegion.h"
 #include "platform/Types.h"
@@ -23,17 +24,20 @@ struct TPen {
   TColor Color = clBlack;
   TPenStyle Style = TPenStyle::psSolid;
   std::int32_t Width = 1;
+  friend bool operator==(const TPen&, const TPen&) = default;
 };
 
 struct TBrush {
   TColor Color = clWhite;
   TBrushStyle Style = TBrushStyle::bsSolid;
+  friend bool operator==(const TBrush&, const TBrush&) = default;
 };
 
 class TCanvas {
  public:
   explicit TCanvas(TBitmap& bitmap) : bitmap_(bitmap) {
     for (TTileRegion* region : {&drawn_, &drawnShown_, &cleared_}) region->Reset(bitmap.Width(), bitmap.Height());
+    BuildLineStyle();
   }
 
   TPen Pen;
@@ -75,6 +79,8 @@ class TCanvas {
                   static_cast<std::int32_t>(std::min<std::int64_t>(bottom, bitmap_.Height()))};
     if (r.Left < r.Right && r.Top < r.Bottom) drawn_.AddWithin(r);  // it covers the picture
   }
+  // Makes the line style and the pen's reach from the pen, the brush and the picture's pixel order.
+  void BuildLineStyle();
   // Fills rectangles of whole tiles (clipped to the picture) with a stored pixel.
   void FillTiles(const std::vector<TRect>& rects, TColor pixel);
   // The Pixels detail of TakeChanges over the tiles `tiles`, bringing shown_ up to date there.
@@ -83,6 +89,14 @@ class TCanvas {
   TBitmap& bitmap_;
   TPoint pos_;
   std::uint32_t patternPhase_ = 0;
+  // What lines are drawn with, kept from one line to the next while the pen, the brush and the
+  // picture's pixel order stay as they were when it was built (a line is a few pixels: building
+  // the style for each would cost about as much as drawing it).
+  TPen linePen_;
+  TBrush lineBrush_;
+  TPixelOrder lineOrder_ = TPixelOrder::Color;
+  TLineStyle lineStyle_;
+  TPenReach lineReach_{0, 0};
   // The changes, in tiles. Drawing adds to `drawn_` alone.
   //   drawn_      drawn since the last TakeChanges and since the last fill of the whole picture;
   //   drawnShown_ drawn since that fill and already taken, kept while the picture is uniform;

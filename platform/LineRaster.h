@@ -30,9 +30,10 @@ inline TPenReach PenReach(std::int32_t width) {
   return {extra / 2, extra - extra / 2};
 }
 
-// Any line in any style, as DrawLine below: clipped exactly, wider pens, dotted or solid.
-void DrawLineAnywhere(TBitmap& bitmap, std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
-                      const TLineStyle& style, std::uint32_t& phase);
+// Any line in any style, as DrawLine below: clipped exactly, wider pens, dotted or solid. Never
+// inlined: DrawLine's callers stay small, with nothing of this path kept in their registers.
+[[gnu::noinline]] void DrawLineAnywhere(TBitmap& bitmap, std::int32_t x0, std::int32_t y0, std::int32_t x1,
+                                        std::int32_t y1, const TLineStyle& style, std::uint32_t& phase);
 
 // Draws the line from (x0, y0) to (x1, y1). A 1-pixel line leaves out its end pixel, so that a
 // polyline sets each pixel once and a pattern runs on from segment to segment; `phase` is the
@@ -46,8 +47,10 @@ void DrawLineAnywhere(TBitmap& bitmap, std::int32_t x0, std::int32_t y0, std::in
 //
 // Most lines of a picture lie wholly inside it and use a solid or dotted 1-pixel pen or a solid
 // 2-pixel one: those are drawn here, inline in the caller, with no clipping and a plain Bresenham
-// walk over pixel offsets; the rest go to DrawLineAnywhere.
-inline void DrawLine(TBitmap& bitmap, std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
+// walk over pixel offsets, and true comes back: every pixel the pen reaches from the line (its end
+// points' box widened by PenReach) lies inside the picture. The rest go to DrawLineAnywhere, and
+// false comes back.
+inline bool DrawLine(TBitmap& bitmap, std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
                      const TLineStyle& style, std::uint32_t& phase) {
   const bool wide = style.Width > 1;
   const bool usual = wide ? style.Width == 2 : style.Style == TPenStyle::psSolid || style.Style == TPenStyle::psDot;
@@ -55,7 +58,7 @@ inline void DrawLine(TBitmap& bitmap, std::int32_t x0, std::int32_t y0, std::int
   const std::int32_t right = bitmap.Width() - (wide ? 1 : 0), bottom = bitmap.Height() - (wide ? 1 : 0);
   if (!usual || x0 < 0 || y0 < 0 || x1 < 0 || y1 < 0 || x0 >= right || x1 >= right || y0 >= bottom || y1 >= bottom) {
     DrawLineAnywhere(bitmap, x0, y0, x1, y1, style, phase);
-    return;
+    return false;
   }
   // Both ends inside: every difference and offset below fits easily in 64 bits.
   const std::int64_t dx = std::int64_t(x1) - x0, dy = std::int64_t(y1) - y0;
@@ -101,13 +104,13 @@ inline void DrawLine(TBitmap& bitmap, std::int32_t x0, std::int32_t y0, std::int
     // The last square's other line.
     pixels[at + majorStep] = c;
     pixels[at + majorStep + across] = c;
-    return;
+    return true;
   }
   const std::uint32_t startPhase = phase;
   phase += static_cast<std::uint32_t>(dM);
   if (style.Style == TPenStyle::psSolid) {
     for (std::int64_t i = 0; i < dM; ++i, next()) pixels[at] = c;
-    return;
+    return true;
   }
   // Dotted: one pixel on, one off, on where the pattern position is even.
   const TColor gap = style.GapColor;
@@ -118,6 +121,7 @@ inline void DrawLine(TBitmap& bitmap, std::int32_t x0, std::int32_t y0, std::int
     for (std::int64_t i = 0; i < dM; ++i, next(), odd ^= 1u)
       if (!odd) pixels[at] = c;
   }
+  return true;
 }
 
 }  // namespace zarn
