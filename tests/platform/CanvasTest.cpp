@@ -102,6 +102,50 @@ class TOutsideMemory : public TPictureMemory {
   explicit TOutsideMemory(std::vector<TColor>& pixels) : TPictureMemory(pixels.data(), TPixelOrder::RedBlueSwapped) {}
 };
 
+// The canvas keeps what it draws lines with from one line to the next. Whatever changed between two
+// lines (a part of the pen or of the brush, the picture's pixel order, or nothing) the second line
+// comes out as a new canvas with that pen and brush draws it. The first line is 10 pixels long, so
+// that a dotted pattern starts the second line where a new canvas starts it.
+TEST(Canvas, ALineAfterAChangeOfPenBrushOrPixelOrderIsDrawnAsANewCanvasDrawsIt) {
+  const struct {
+    const char* change;
+    void (*apply)(TCanvas&);
+    bool swapOrder;
+  } cases[] = {
+      {"nothing", [](TCanvas&) {}, false},
+      {"pen colour", [](TCanvas& c) { c.Pen.Color = clOlive; }, false},
+      {"pen style", [](TCanvas& c) { c.Pen.Style = TPenStyle::psSolid; }, false},
+      {"pen width", [](TCanvas& c) { c.Pen.Width = 2; }, false},
+      {"brush colour", [](TCanvas& c) { c.Brush.Color = clOlive; }, false},
+      {"brush style", [](TCanvas& c) { c.Brush.Style = TBrushStyle::bsClear; }, false},
+      {"pixel order", [](TCanvas&) {}, true},
+  };
+  for (const auto& k : cases) {
+    std::vector<TColor> memory(12 * 6), freshMemory(12 * 6);
+    TBitmap b(12, 6), fresh(12, 6);
+    TCanvas c(b);
+    c.Pen.Color = clNavy;
+    c.Pen.Style = TPenStyle::psDot;
+    c.Brush.Color = clBlue;
+    c.MoveTo(0, 1);
+    c.LineTo(10, 1);
+    k.apply(c);
+    if (k.swapOrder) {
+      b.UseMemory(std::make_unique<TOutsideMemory>(memory));
+      fresh.UseMemory(std::make_unique<TOutsideMemory>(freshMemory));
+    }
+    c.MoveTo(1, 3);
+    c.LineTo(11, 3);
+    TCanvas f(fresh);
+    f.Pen = c.Pen;
+    f.Brush = c.Brush;
+    f.MoveTo(1, 3);
+    f.LineTo(11, 3);
+    for (int y = 3; y < 6; ++y)
+      for (int x = 0; x < 12; ++x) EXPECT_EQ(b.Pixel(x, y), fresh.Pixel(x, y)) << k.change << " at " << x << "," << y;
+  }
+}
+
 // A picture taken into memory in the other channel order (as a 24-bit screen keeps its pixels) is
 // drawn on, read and painted with the same colours as one that keeps its own memory.
 TEST(Canvas, PicturesInAnotherPixelOrderKeepEveryColour) {
