@@ -69,9 +69,14 @@ void TImageII::Transform(double x, double y, double& tx, double& ty) const {
   }
 }
 
+void TImageII::UpdateUnturnedUnshifted() {
+  FUnturnedUnshifted = FRotSin == 0 && FRotCos == 1 && FOffsetX == 0 && FOffsetY == 0;
+}
+
 void TImageII::SetOffset(double x, double y) {
   FOffsetX = x;
   FOffsetY = y;
+  UpdateUnturnedUnshifted();
 }
 
 void TImageII::SetRotation(double degrees) {
@@ -82,6 +87,7 @@ void TImageII::SetRotation(double degrees) {
   FRotation = degrees;
   FRotCos = c;
   FRotSin = s;
+  UpdateUnturnedUnshifted();
 }
 
 void TImageII::SetScale(double x, double y) {
@@ -104,8 +110,7 @@ void TImageII::LineToTransformed(double x, double y) {
   // and the double products are each within one unit in the last place of the extended ones
   // rounded to double: where the pixel cannot tell them apart, the exact steps are not needed.
   std::int32_t px, py;
-  if (FRotSin == 0 && FRotCos == 1 && FOffsetX == 0 && FOffsetY == 0 &&
-      PixelOfNearPoint(x * FScaleX, y * FScaleY, px, py)) {
+  if (FUnturnedUnshifted && PixelOfNearPoint(x * FScaleX, y * FScaleY, px, py)) {
     Canvas().LineTo(px, py);
     return;
   }

@@ -36,6 +36,8 @@ class TImageII : public TImageI {
   double ScaleY() const { return FScaleY; }
 
  private:
+  void UpdateUnturnedUnshifted();
+
   double FOffsetX = 0;
   double FOffsetY = 0;
   double FRotation = 0;
@@ -43,6 +45,9 @@ class TImageII : public TImageI {
   double FRotSin = 0;
   double FScaleX = 0;
   double FScaleY = 0;
+  // No turn and no shift: the rotation's cosine is 1 and its sine and the offset are 0. Kept by
+  // the setters, as the path of every point asks for it.
+  bool FUnturnedUnshifted = false;
 };
 
 }  // namespace zarn
