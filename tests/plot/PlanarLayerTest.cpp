@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <numbers>
 #include <random>
 #include <vector>
@@ -160,6 +161,33 @@ TEST(PlanarTransform, LinesEndOnThePixelOfTheTransformedPoint) {
       ASSERT_EQ(image.Canvas().PenPos(), (TPoint{px, py}))
           << "scale " << s.scaleX << " turn " << s.degrees << " at " << x << ", " << y;
     }
+  }
+}
+
+// The same on one image whose turn and shift are changed one after the other, in either order, away
+// from none and back again.
+TEST(PlanarTransform, LinesFollowEveryChangeOfTurnAndShift) {
+  TImageII image(nullptr);
+  image.SetOrigin(339, 247);
+  image.SetScale(0.0009, 0.0009);
+  image.Clear(clBlack);
+  const std::function<void()> changes[] = {
+      [&] { image.SetRotation(30); },    [&] { image.SetRotation(0); },  [&] { image.SetOffset(0.25, 0); },
+      [&] { image.SetRotation(180); },   [&] { image.SetOffset(0, 0); }, [&] { image.SetRotation(360); },
+      [&] { image.SetOffset(0, -0.5); }, [&] { image.SetRotation(0); },  [&] { image.SetOffset(0, 0); },
+  };
+  int step = 0;
+  for (const auto& change : changes) {
+    change();
+    for (const double x : {1234.5, -8000.25}) {
+      double tx, ty;
+      image.Transform(x, 3000, tx, ty);
+      std::int32_t px, py;
+      image.WorldToPixel(tx, ty, px, py);
+      image.LineToTransformed(x, 3000);
+      ASSERT_EQ(image.Canvas().PenPos(), (TPoint{px, py})) << "after change " << step;
+    }
+    ++step;
   }
 }
 
