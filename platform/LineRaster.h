@@ -70,16 +70,20 @@ inline bool DrawLine(TBitmap& bitmap, std::int32_t x0, std::int32_t y0, std::int
   const std::ptrdiff_t majorStep = xMajor ? stepX : stepY, minorStep = xMajor ? stepY : stepX;
   TColor* const pixels = bitmap.Row(0);
   std::ptrdiff_t at = y0 * stride + x0;
-  // r - dM is 2·dM times the fractional part of the minor offset, less one half.
-  std::int64_t r = dM;
+  // With r - dM 2·dM times the fractional part of the minor offset less one half, e is
+  // 2·dM - 1 - r: a step moves on the minor axis where e goes below 0, and its sign bit, spread,
+  // is the mask of that move.
+  std::int64_t e = dM - 1;
   const std::int64_t twoM = 2 * dM, twoN = 2 * dN;
-  // Without a branch: whether a step moves on the minor axis follows no pattern a predictor learns
-  // from lines a few pixels long.
+  // Steps to the next pixel and gives the move on the minor axis. Without a branch: whether a step
+  // moves on the minor axis follows no pattern a predictor learns from lines a few pixels long.
   auto next = [&] {
-    r += twoN;
-    const std::int64_t minor = -static_cast<std::int64_t>(r >= twoM);  // all ones or none
-    r -= twoM & minor;
-    at += majorStep + (minorStep & minor);
+    e -= twoN;
+    const std::int64_t minor = e >> 63;  // all ones or none
+    e += twoM & minor;
+    const std::ptrdiff_t moved = minorStep & minor;
+    at += majorStep + moved;
+    return moved;
   };
   const TColor c = style.Color;
   if (wide) {
@@ -90,16 +94,12 @@ inline bool DrawLine(TBitmap& bitmap, std::int32_t x0, std::int32_t y0, std::int
     const std::ptrdiff_t back = minorStep < 0 ? across : 0;
     at += majorStep > 0 ? 0 : along;  // the square's line that the previous square shares
     std::ptrdiff_t moved = 0;         // the last step's move on the minor axis
-    for (std::int64_t i = 0;; ++i) {
+    for (std::int64_t left = dM;; --left) {
       pixels[at] = c;
       pixels[at + across] = c;
       pixels[at - moved + back] = c;
-      if (i == dM) break;
-      r += twoN;
-      const std::int64_t minor = -static_cast<std::int64_t>(r >= twoM);
-      r -= twoM & minor;
-      moved = minorStep & minor;
-      at += majorStep + moved;
+      if (left == 0) break;
+      moved = next();
     }
     // The last square's other line.
     pixels[at + majorStep] = c;
@@ -109,16 +109,16 @@ inline bool DrawLine(TBitmap& bitmap, std::int32_t x0, std::int32_t y0, std::int
   const std::uint32_t startPhase = phase;
   phase += static_cast<std::uint32_t>(dM);
   if (style.Style == TPenStyle::psSolid) {
-    for (std::int64_t i = 0; i < dM; ++i, next()) pixels[at] = c;
+    for (std::int64_t left = dM; left > 0; --left, next()) pixels[at] = c;
     return true;
   }
   // Dotted: one pixel on, one off, on where the pattern position is even.
   const TColor gap = style.GapColor;
   std::uint32_t odd = startPhase & 1u;
   if (style.FillGaps) {
-    for (std::int64_t i = 0; i < dM; ++i, next(), odd ^= 1u) pixels[at] = odd ? gap : c;
+    for (std::int64_t left = dM; left > 0; --left, next(), odd ^= 1u) pixels[at] = odd ? gap : c;
   } else {
-    for (std::int64_t i = 0; i < dM; ++i, next(), odd ^= 1u)
+    for (std::int64_t left = dM; left > 0; --left, next(), odd ^= 1u)
       if (!odd) pixels[at] = c;
   }
   return true;
