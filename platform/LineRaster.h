@@ -75,31 +75,30 @@ inline bool DrawLine(TBitmap& bitmap, std::int32_t x0, std::int32_t y0, std::int
   // is the mask of that move.
   std::int64_t e = dM - 1;
   const std::int64_t twoM = 2 * dM, twoN = 2 * dN;
-  // Steps to the next pixel and gives the move on the minor axis. Without a branch: whether a step
-  // moves on the minor axis follows no pattern a predictor learns from lines a few pixels long.
+  // Steps to the next pixel. Without a branch: whether a step moves on the minor axis follows no
+  // pattern a predictor learns from lines a few pixels long.
   auto next = [&] {
     e -= twoN;
     const std::int64_t minor = e >> 63;  // all ones or none
     e += twoM & minor;
-    const std::ptrdiff_t moved = minorStep & minor;
-    at += majorStep + moved;
-    return moved;
+    at += majorStep + (minorStep & minor);
   };
   const TColor c = style.Color;
   if (wide) {
     // The union of the 2 x 2 squares, written one line across the major axis at a time: each
-    // step's line holds two pixels of its square, and the one pixel of the neighbouring square
-    // that they miss where the line stepped on the minor axis (else it repeats one of the two).
+    // step's line holds two pixels of its square. Before each step, one more pixel: the one next
+    // along the major axis on the side of the line that the minor axis steps towards. It is the one
+    // pixel of the next square that the two lines miss where the step moves on the minor axis, and
+    // one of the next line's own where it does not.
     const std::ptrdiff_t across = xMajor ? stride : 1, along = xMajor ? 1 : stride;
     const std::ptrdiff_t back = minorStep < 0 ? across : 0;
     at += majorStep > 0 ? 0 : along;  // the square's line that the previous square shares
-    std::ptrdiff_t moved = 0;         // the last step's move on the minor axis
     for (std::int64_t left = dM;; --left) {
       pixels[at] = c;
       pixels[at + across] = c;
-      pixels[at - moved + back] = c;
       if (left == 0) break;
-      moved = next();
+      pixels[at + majorStep + back] = c;
+      next();
     }
     // The last square's other line.
     pixels[at + majorStep] = c;
