@@ -178,13 +178,11 @@ void BM_ClearAfterOtherWork(benchmark::State& state) {
 }
 BENCHMARK(BM_ClearAfterOtherWork)->Unit(benchmark::kMicrosecond);
 
-// The program's ticks on the headless backend, in either repaint detail (0: tiles, as Windows and
-// the page take them; 1: the pixels that changed, as X and the headless backend do): per tick, the
-// pixels that differ from the picture the window showed before, the pixels of the region that the
-// form hands to the backend to show, and its rectangles; also the largest ratio of any tick.
+// The program's ticks on the headless backend: per tick, the pixels that differ from the picture
+// the window showed before, the pixels of the tiles that the form hands to the backend to show, and
+// their rectangles; also the largest ratio of any tick.
 void BM_TickChanges(benchmark::State& state) {
   THeadlessBackend backend;
-  backend.SetRepaintDetail(state.range(0) ? TChangeDetail::Pixels : TChangeDetail::Tiles);
   TApplication app{backend};
   StartUp(app);
   app.RunFor(100);
@@ -213,23 +211,21 @@ void BM_TickChanges(benchmark::State& state) {
   state.counters["shown_per_changed"] = shown / changed;
   state.counters["worst_tick"] = worst;
 }
-BENCHMARK(BM_TickChanges)->Arg(0)->Arg(1)->Iterations(360)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TickChanges)->Iterations(360)->Unit(benchmark::kMicrosecond);
 
-// Taking a frame's changes from the canvas (what the form does before each repaint), in either
-// detail: the tiles alone, or the comparison of those tiles with the picture as last taken.
+// Taking a frame's changes from the canvas as tiles (what the form does before each repaint).
 void BM_TakeChanges(benchmark::State& state) {
   TTurningGlobe globe;
-  const TChangeDetail detail = state.range(0) ? TChangeDetail::Pixels : TChangeDetail::Tiles;
   std::vector<TRect> rects;
-  globe.Image().Canvas().TakeChanges(rects, detail);
+  globe.Image().Canvas().TakeChanges(rects);
   for (auto _ : state) {
     state.PauseTiming();
     globe.DrawNext();
     state.ResumeTiming();
-    globe.Image().Canvas().TakeChanges(rects, detail);
+    globe.Image().Canvas().TakeChanges(rects);
   }
 }
-BENCHMARK(BM_TakeChanges)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TakeChanges)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace zarn

@@ -10,7 +10,6 @@
 #include <span>
 #include <string>
 
-#include "platform/PaintRegion.h"
 #include "platform/PaintSession.h"
 #include "platform/PictureMemory.h"
 #include "platform/Types.h"
@@ -59,10 +58,6 @@ class TBackend {
   virtual std::unique_ptr<TPaintSession> PaintWindow(TWindowId window, std::int32_t width, std::int32_t height,
                                                      std::span<const TRect> rects) = 0;
 
-  // How finely the form tells this backend's paint sessions what to repaint: the pixels that
-  // changed, where a session shows many small rectangles about as cheaply as a few (one clip list
-  // for the lot); whole tiles, where each rectangle costs a call to the window system of its own.
-  virtual TChangeDetail RepaintDetail() const { return TChangeDetail::Pixels; }
   // Memory for a picture of width x height shown in `window`, which this backend's paint sessions
   // show straight from (TPaintSession::ShowDirect); null where it has none: the picture keeps its
   // own memory and is copied. The memory stays usable after the window is gone.

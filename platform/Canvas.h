@@ -14,7 +14,6 @@
 
 #include "platform/Bitmap.h"
 #include "platform/LineRaster.h"
-#include "platform/PaintRegion.h"
 #include "platform/TileRegion.h"
 #include "platform/Types.h"
 
@@ -63,12 +62,9 @@ class TCanvas {
 
   // Whether any pixel may have changed since the last TakeChanges.
   bool HasChanges() const { return !drawn_.Empty() || !cleared_.Empty(); }
-  // Replaces `out` with rectangles that hold every pixel that may have changed since the last call,
-  // and forgets them. Tiles: whole tiles that drawing reached. Pixels: in each pixel row of those
-  // tiles, the span from the first to the last pixel that differs from what the previous take left
-  // (spans that meet are joined); this keeps a copy of the picture as taken, and costs a comparison
-  // of the tiles' pixels.
-  void TakeChanges(std::vector<TRect>& out, TChangeDetail detail = TChangeDetail::Tiles);
+  // Replaces `out` with rectangles of whole tiles that hold every pixel that may have changed since
+  // the last call, and forgets them.
+  void TakeChanges(std::vector<TRect>& out);
 
  private:
   // Records that the pixels of a rectangle (any coordinates, clipped here) may have been written.
@@ -83,8 +79,6 @@ class TCanvas {
   void BuildLineStyle();
   // Fills rectangles of whole tiles (clipped to the picture) with a stored pixel.
   void FillTiles(const std::vector<TRect>& rects, TColor pixel);
-  // The Pixels detail of TakeChanges over the tiles `tiles`, bringing shown_ up to date there.
-  void DifferingSpans(const std::vector<TRect>& tiles, std::vector<TRect>& out);
 
   TBitmap& bitmap_;
   TPoint pos_;
@@ -107,13 +101,7 @@ class TCanvas {
   bool uniform_ = false;
   TColor uniformColor_ = 0;
   TTileRegion drawn_, drawnShown_, cleared_;
-  std::vector<TRect> dirtyRects_;  // kept to reuse its memory from one fill or take to the next
-  // The picture's stored pixels as the last take with the Pixels detail left them, where shownValid_;
-  // after a take with the Tiles detail, or once the picture's pixel order changed, it is out of
-  // date and the next take with the Pixels detail copies the picture whole and gives tiles.
-  std::vector<TColor> shown_;
-  TPixelOrder shownOrder_ = TPixelOrder::Color;
-  bool shownValid_ = false;
+  std::vector<TRect> dirtyRects_;  // kept to reuse its memory from one fill to the next
 };
 
 }  // namespace zarn

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "platform/Component.h"
-#include "platform/PaintRegion.h"
+#include "platform/TileRegion.h"
 
 namespace zarn {
 
@@ -53,7 +53,7 @@ class TControl : public TComponent {
   virtual bool HasChanges() const { return false; }
   // Adds the part of the form's client area that changed (form coordinates) to `formRegion`, and
   // forgets it.
-  virtual void TakeChanges(TPaintRegion& formRegion) { (void)formRegion; }
+  virtual void TakeChanges(TTileRegion& formRegion) { (void)formRegion; }
 
   // Mouse input routed by the form. A click is a left press on the control released over it;
   // the second press of a double-click starts none.

@@ -136,7 +136,7 @@ void TForm::SetClientSize(std::int32_t width, std::int32_t height) {
   height = std::max(height, 0);
   clientWidth_ = width;
   clientHeight_ = height;
-  invalid_.Reset(width, height, application_ ? application_->Backend().RepaintDetail() : TChangeDetail::Tiles);
+  invalid_.Reset(width, height);
   Realign();
   Invalidate();
 }

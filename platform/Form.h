@@ -12,7 +12,7 @@
 #include "platform/Component.h"
 #include "platform/Control.h"
 #include "platform/FormDescription.h"
-#include "platform/PaintRegion.h"
+#include "platform/TileRegion.h"
 
 namespace zarn {
 
@@ -83,7 +83,7 @@ class TForm : public TComponent {
   // HasChanges and TakeChanges).
   void Invalidate() { invalid_.AddAll(); }
   void InvalidateRect(const TRect& area) { invalid_.Add(area); }
-  const TPaintRegion& InvalidRegion() const { return invalid_; }
+  const TTileRegion& InvalidRegion() const { return invalid_; }
   bool NeedsPaint() const;
   // Paints the region (the form's colour, then the controls) into a paint session from the
   // backend, which shows it when the session ends. When the backend has nothing to paint into,
@@ -103,7 +103,7 @@ class TForm : public TComponent {
   TApplication* const application_;
   TWindowSettings settings_;
   std::int32_t clientWidth_ = 0, clientHeight_ = 0;
-  TPaintRegion invalid_;
+  TTileRegion invalid_;
   std::vector<TRect> paintRects_;  // kept to reuse its memory from one repaint to the next
   std::vector<TControl*> controls_;
   TControl* mouseCapture_ = nullptr;

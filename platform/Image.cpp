@@ -31,12 +31,16 @@ TRect TImage::OpaqueRect() const {
   return {Left(), Top(), Left() + std::min(Width(), picture_->Width()), Top() + std::min(Height(), picture_->Height())};
 }
 
-void TImage::TakeChanges(TPaintRegion& formRegion) {
+void TImage::TakeChanges(TTileRegion& formRegion) {
   if (!canvas_) return;
-  canvas_->TakeChanges(changed_, formRegion.Detail());
-  // In form coordinates, and only what the control shows of the picture.
+  canvas_->TakeChanges(changed_);
+  // In form coordinates, and only what the control shows of the picture: the rectangles lie within
+  // the picture, so only their right and bottom can reach beyond the control.
   const TRect shown = OpaqueRect();
-  formRegion.AddChanged(changed_, shown.Left, shown.Top, shown);
+  for (const TRect& r : changed_) {
+    formRegion.Add({r.Left + shown.Left, r.Top + shown.Top, std::min(r.Right + shown.Left, shown.Right),
+                    std::min(r.Bottom + shown.Top, shown.Bottom)});
+  }
 }
 
 void TImage::Paint(TPaintSession& session) {

@@ -33,7 +33,7 @@ class TImage : public TControl {
   void WindowCreated() override;
   // What drawing changed on the picture, as far as the control shows it.
   bool HasChanges() const override { return canvas_ && canvas_->HasChanges(); }
-  void TakeChanges(TPaintRegion& formRegion) override;
+  void TakeChanges(TTileRegion& formRegion) override;
 
  private:
   void CreatePicture();

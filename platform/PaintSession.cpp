@@ -16,15 +16,11 @@ bool IsEmpty(const TRect& r) { return r.Left >= r.Right || r.Top >= r.Bottom; }
 
 TPaintSession::TPaintSession(std::int32_t width, std::int32_t height, std::span<const TRect> rects)
     : width_(std::max(width, 0)), height_(std::max(height, 0)) {
-  // Thousands a session where the backend shows the pixels that changed: written in place, without
-  // a check of the capacity for each.
-  rects_.resize(rects.size());
-  TRect* out = rects_.data();
+  rects_.reserve(rects.size());
   for (const TRect& r : rects) {
-    *out = Intersect(r, {0, 0, width_, height_});
-    out += !IsEmpty(*out);
+    const TRect clipped = Intersect(r, {0, 0, width_, height_});
+    if (!IsEmpty(clipped)) rects_.push_back(clipped);
   }
-  rects_.resize(static_cast<std::size_t>(out - rects_.data()));
 }
 
 void TPaintSession::Fill(const TRect& rect, TColor color) {

@@ -40,10 +40,6 @@ class THeadlessBackend : public TBackend {
     windows_.at(window - 1).settings.caption = caption;
   }
   void SetStayOnTop(TWindowId window, bool onTop) override { windows_.at(window - 1).settings.stayOnTop = onTop; }
-  // The pixels that changed by default, as on X; SetRepaintDetail before a window opens chooses
-  // whole tiles, as on Windows and the page.
-  TChangeDetail RepaintDetail() const override { return detail_; }
-  void SetRepaintDetail(TChangeDetail detail) { detail_ = detail; }
   // Paints straight into the window's client area; refused while RefusePaints asks for it.
   std::unique_ptr<TPaintSession> PaintWindow(TWindowId window, std::int32_t width, std::int32_t height,
                                              std::span<const TRect> rects) override;
@@ -119,7 +115,6 @@ class THeadlessBackend : public TBackend {
   std::vector<std::string> errors_;
   std::int64_t now_ = 0;
   int refusals_ = 0, refused_ = 0;
-  TChangeDetail detail_ = TChangeDetail::Pixels;
   bool handOut_ = false;
   std::vector<TPendingShow> pending_;
   std::int64_t errorBoxMs_ = 0;

@@ -29,8 +29,6 @@ class TWebBackend : public TBackend {
   void SetCaption(TWindowId window, const std::string& caption) override;
   // A page cannot stay above other windows.
   void SetStayOnTop(TWindowId, bool) override {}
-  // Each rectangle is a call into the page of its own.
-  TChangeDetail RepaintDetail() const override { return TChangeDetail::Tiles; }
   // None while the page is hidden.
   std::unique_ptr<TPaintSession> PaintWindow(TWindowId window, std::int32_t width, std::int32_t height,
                                              std::span<const TRect> rects) override;

@@ -39,8 +39,6 @@ class TWin32Backend : public TBackend {
   std::unique_ptr<TPaintSession> PaintWindow(TWindowId window, std::int32_t width, std::int32_t height,
                                              std::span<const TRect> rects) override;
   // A DIB section, which paint sessions BitBlt from.
-  // Each rectangle is a blit of its own.
-  TChangeDetail RepaintDetail() const override { return TChangeDetail::Tiles; }
   std::unique_ptr<TPictureMemory> CreatePictureMemory(TWindowId window, std::int32_t width,
                                                       std::int32_t height) override;
   void FinishShowing() override;

@@ -106,8 +106,8 @@ class TXPaintSession final : public TPaintSession {
     requests_.push_back(presenter_.Convert(rect, pixels, pitch));
   }
   bool ShowDirect(const TRect& rect, const TBitmap& picture, std::int32_t left, std::int32_t top) override {
-    // Whose memory it is, found once for the rectangles of a session that show it (a frame may
-    // show thousands).
+    // Whose memory it is, found once for the rectangles of a session that show it, not once a
+    // rectangle.
     if (picture.Memory() != lookedAt_) {
       lookedAt_ = picture.Memory();
       ours_ = dynamic_cast<const TXPresenter::TMemory*>(lookedAt_);

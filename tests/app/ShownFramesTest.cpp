@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "app/Earthu.h"
@@ -76,11 +75,9 @@ struct TSeen {
 };
 
 // Runs the script; after each step, what the window shows and the picture.
-std::vector<TSeen> RunScript(const std::vector<TStep>& steps, bool wholeClears, bool handOutMemory,
-                             TChangeDetail detail) {
+std::vector<TSeen> RunScript(const std::vector<TStep>& steps, bool wholeClears, bool handOutMemory) {
   THeadlessBackend backend;
   backend.HandOutPictureMemory(handOutMemory);
-  backend.SetRepaintDetail(detail);
   TApplication app(backend);
   StartUp(app);
   const TNotifyEvent tick = Form1->Timer1->OnTimer;
@@ -162,14 +159,12 @@ std::string Describe(const TStep& s) {
   return std::string(names[static_cast<int>(s.what)]) + " " + std::to_string(s.a) + "," + std::to_string(s.b);
 }
 
-// Whether the window system hands out picture memory, and how finely repaints are told.
-class ShownFrames : public ::testing::TestWithParam<std::tuple<bool, TChangeDetail>> {};
+class ShownFrames : public ::testing::TestWithParam<bool> {};
 
 TEST_P(ShownFrames, AreThoseOfWholeClears) {
   const std::vector<TStep> steps = Script();
-  const auto [handOut, detail] = GetParam();
-  const std::vector<TSeen> fast = RunScript(steps, false, handOut, detail);
-  const std::vector<TSeen> reference = RunScript(steps, true, handOut, detail);
+  const std::vector<TSeen> fast = RunScript(steps, false, GetParam());
+  const std::vector<TSeen> reference = RunScript(steps, true, GetParam());
   ASSERT_EQ(fast.size(), reference.size());
   for (std::size_t i = 0; i < steps.size(); ++i) {
     ASSERT_EQ(fast[i].picture, reference[i].picture) << "step " << i << ": " << Describe(steps[i]);
@@ -179,13 +174,8 @@ TEST_P(ShownFrames, AreThoseOfWholeClears) {
   EXPECT_NE(fast[10].shown, fast[11].shown);
 }
 
-INSTANTIATE_TEST_SUITE_P(PictureMemory, ShownFrames,
-                         ::testing::Combine(::testing::Bool(),
-                                            ::testing::Values(TChangeDetail::Pixels, TChangeDetail::Tiles)),
-                         [](const auto& info) {
-                           return std::string(std::get<0>(info.param) ? "HandedOut" : "OwnMemory") +
-                                  (std::get<1>(info.param) == TChangeDetail::Pixels ? "ByPixels" : "ByTiles");
-                         });
+INSTANTIATE_TEST_SUITE_P(PictureMemory, ShownFrames, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "HandedOut" : "OwnMemory"; });
 
 }  // namespace
 }  // namespace zarn

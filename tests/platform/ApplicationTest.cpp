@@ -72,19 +72,6 @@ void RegisterImage() {
   RegisterControlClass("TImage", [](TComponent* owner) { return new TImage(owner); });
 }
 
-// The test form on its own headless backend, whose repaints are told in `detail`; the window opens
-// at the first run of the loop.
-struct TTestFormRun {
-  explicit TTestFormRun(TChangeDetail detail) {
-    RegisterImage();
-    backend.SetRepaintDetail(detail);
-    app.Initialize();
-    app.CreateForm(TestForm);
-  }
-  THeadlessBackend backend;
-  TApplication app{backend};
-};
-
 TEST(Application, ClientSizeFollowsTheWindowManagersFrame) {
   RegisterImage();
   THeadlessBackend backend;
@@ -412,7 +399,7 @@ TEST_P(PictureMemoryTest, PicturesTakeTheWindowsMemoryAndAreShownStraightFromIt)
   EXPECT_EQ(w.directPixels, 200 * 100);
   image->Canvas().SetPixel(40, 35, clOlive);
   app.RunFor(0);
-  EXPECT_EQ(w.directPixels, 200 * 100 + 1);  // the one pixel that changed
+  EXPECT_EQ(w.directPixels, 200 * 100 + 16 * 16);
   EXPECT_EQ(w.shown->Pixel(20, 30), clNavy);
   EXPECT_EQ(w.shown->Pixel(40, 35), clOlive);
   EXPECT_EQ(w.shown->Pixel(100, 50), clWhite);
@@ -471,119 +458,83 @@ TEST_F(ApplicationTest, DrawingBeforeTheWindowSystemHasReadThePictureIsATornShow
 }
 
 // Drawing repaints only the 16 x 16 tiles that changed; a resize repaints all of it.
-// What a repaint presents after drawing, in either detail: the pixels that changed, or the 16 x 16
-// tiles that drawing reached.
-TEST(Application, RepaintsOnlyWhatDrawingChanged) {
-  const struct {
-    TChangeDetail detail;
-    std::vector<TRect> twoPixels, samePixel;
-  } cases[] = {{TChangeDetail::Pixels, {{20, 30, 21, 31}, {40, 35, 41, 36}}, {}},
-               {TChangeDetail::Tiles, {{16, 16, 32, 32}, {32, 32, 48, 48}}, {{32, 32, 48, 48}}}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.detail == TChangeDetail::Pixels ? "pixels" : "tiles");
-    TTestFormRun run(c.detail);
-    THeadlessBackend& backend = run.backend;
-    TApplication& app = run.app;
-    app.RunFor(0);
-    const THeadlessBackend::Window& w = backend.WindowAt(TestForm->Window());
-    const std::vector<TRect> all{{0, 0, 200, 100}};
-    EXPECT_EQ(w.lastPresented, all);
-    TestForm->Image1->Canvas();  // a new picture: all of it is shown
-    app.RunFor(0);
-    EXPECT_EQ(w.lastPresented, all);
-    EXPECT_EQ(w.shown->Pixel(100, 50), clWhite);
-    TestForm->Image1->Canvas().SetPixel(20, 30, clNavy);
-    TestForm->Image1->Canvas().SetPixel(40, 35, clNavy);
-    app.RunFor(0);
-    EXPECT_EQ(w.lastPresented, c.twoPixels);
-    EXPECT_EQ(w.shown->Pixel(40, 35), clNavy);
-    EXPECT_EQ(w.shown->Pixel(100, 50), clWhite);  // the rest stays as shown before
-    // A pixel set to the colour it has: no paint at all, or its tile again.
-    const int presents = w.presents;
-    TestForm->Image1->Canvas().SetPixel(40, 35, clNavy);
-    app.RunFor(0);
-    EXPECT_EQ(w.presents, presents + (c.samePixel.empty() ? 0 : 1));
-    if (!c.samePixel.empty()) {
-      EXPECT_EQ(w.lastPresented, c.samePixel);
-    }
-    backend.Resize(150, 90);
-    app.RunFor(0);
-    EXPECT_EQ(w.lastPresented, (std::vector<TRect>{{0, 0, 150, 90}}));
-    EXPECT_EQ(w.shown->Pixel(20, 30), clNavy);
-  }
+TEST_F(ApplicationTest, RepaintsOnlyWhatDrawingChanged) {
+  app.RunFor(0);
+  const THeadlessBackend::Window& w = backend.WindowAt(TestForm->Window());
+  const std::vector<TRect> all{{0, 0, 200, 100}};
+  EXPECT_EQ(w.lastPresented, all);
+  TestForm->Image1->Canvas();  // a new picture: all of it is shown
+  app.RunFor(0);
+  EXPECT_EQ(w.lastPresented, all);
+  EXPECT_EQ(w.shown->Pixel(100, 50), clWhite);
+  TestForm->Image1->Canvas().SetPixel(20, 30, clNavy);
+  TestForm->Image1->Canvas().SetPixel(40, 35, clNavy);
+  app.RunFor(0);
+  EXPECT_EQ(w.lastPresented, (std::vector<TRect>{{16, 16, 32, 32}, {32, 32, 48, 48}}));
+  EXPECT_EQ(w.shown->Pixel(40, 35), clNavy);
+  EXPECT_EQ(w.shown->Pixel(100, 50), clWhite);  // the rest stays as shown before
+  // A pixel set to the colour it has: its tile again.
+  const int presents = w.presents;
+  TestForm->Image1->Canvas().SetPixel(40, 35, clNavy);
+  app.RunFor(0);
+  EXPECT_EQ(w.presents, presents + 1);
+  EXPECT_EQ(w.lastPresented, (std::vector<TRect>{{32, 32, 48, 48}}));
+  backend.Resize(150, 90);
+  app.RunFor(0);
+  EXPECT_EQ(w.lastPresented, (std::vector<TRect>{{0, 0, 150, 90}}));
+  EXPECT_EQ(w.shown->Pixel(20, 30), clNavy);
 }
 
-// Everything drawn between two paints is kept as one region and presented by one paint; the form
-// takes it from the image in form coordinates, clipped to what it shows of its picture.
-TEST(Application, DrawingBetweenPaintsAccumulatesIntoOneRegion) {
-  const struct {
-    TChangeDetail detail;
-    std::vector<TRect> presented;
-    std::int64_t pixels;
-  } cases[] = {{TChangeDetail::Pixels, {{3, 3, 40, 4}, {199, 99, 200, 100}}, 37 + 1},
-               {TChangeDetail::Tiles, {{0, 0, 48, 16}, {192, 96, 200, 100}}, 48 * 16 + 8 * 4}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.detail == TChangeDetail::Pixels ? "pixels" : "tiles");
-    TTestFormRun run(c.detail);
-    THeadlessBackend& backend = run.backend;
-    TApplication& app = run.app;
-    app.RunFor(0);
-    TCanvas& canvas = TestForm->Image1->Canvas();
-    app.RunFor(0);
-    const THeadlessBackend::Window& w = backend.WindowAt(TestForm->Window());
-    const int presents = w.presents;
-    const std::int64_t pixels = w.presentedPixels;
-    ASSERT_FALSE(TestForm->NeedsPaint());
-    canvas.Pen.Color = clOlive;
-    canvas.MoveTo(3, 3);
-    canvas.LineTo(40, 3);  // 1-px pen: the box of its ends, tiles (0..2, 0)
-    canvas.SetPixel(199, 99, clNavy);
-    canvas.SetPixel(500, 20, clNavy);  // beyond the picture: nothing
-    EXPECT_TRUE(TestForm->NeedsPaint());
-    EXPECT_EQ(w.presents, presents);  // drawing alone paints nothing
-    app.RunFor(0);
-    EXPECT_EQ(w.presents, presents + 1);
-    EXPECT_EQ(w.lastPresented, c.presented);
-    EXPECT_EQ(w.presentedPixels - pixels, c.pixels);
-    EXPECT_EQ(w.shown->Pixel(39, 3), clOlive);  // a line leaves out its last point
-    EXPECT_EQ(w.shown->Pixel(199, 99), clNavy);
-    EXPECT_FALSE(TestForm->NeedsPaint());
-    app.RunFor(0);
-    EXPECT_EQ(w.presents, presents + 1);  // nothing changed: no paint
-  }
+// Everything drawn between two paints is kept as one region and presented by one paint, tile by
+// tile; the form takes it from the image in form coordinates, clipped to what it shows of its
+// picture.
+TEST_F(ApplicationTest, DrawingBetweenPaintsAccumulatesIntoOneRegion) {
+  app.RunFor(0);
+  TCanvas& canvas = TestForm->Image1->Canvas();
+  app.RunFor(0);
+  const THeadlessBackend::Window& w = backend.WindowAt(TestForm->Window());
+  const int presents = w.presents;
+  const std::int64_t pixels = w.presentedPixels;
+  ASSERT_FALSE(TestForm->NeedsPaint());
+  canvas.Pen.Color = clOlive;
+  canvas.MoveTo(3, 3);
+  canvas.LineTo(40, 3);  // 1-px pen: the box of its ends, tiles (0..2, 0)
+  canvas.SetPixel(199, 99, clNavy);
+  canvas.SetPixel(500, 20, clNavy);  // beyond the picture: nothing
+  EXPECT_TRUE(TestForm->NeedsPaint());
+  EXPECT_EQ(w.presents, presents);  // drawing alone paints nothing
+  app.RunFor(0);
+  EXPECT_EQ(w.presents, presents + 1);
+  EXPECT_EQ(w.lastPresented, (std::vector<TRect>{{0, 0, 48, 16}, {192, 96, 200, 100}}));
+  EXPECT_EQ(w.presentedPixels - pixels, 48 * 16 + 8 * 4);
+  EXPECT_EQ(w.shown->Pixel(39, 3), clOlive);  // a line leaves out its last point
+  EXPECT_EQ(w.shown->Pixel(199, 99), clNavy);
+  EXPECT_FALSE(TestForm->NeedsPaint());
+  app.RunFor(0);
+  EXPECT_EQ(w.presents, presents + 1);  // nothing changed: no paint
 }
 
 // An image away from the form's top-left corner: what drawing changes on its picture is repainted
-// at the image's place in the window, in either detail, and nothing beyond what the image shows.
-TEST(Application, AnImageAwayFromTheCornerRepaintsWhereItIs) {
+// at the image's place in the window, and nothing beyond what the image shows.
+TEST_F(ApplicationTest, AnImageAwayFromTheCornerRepaintsWhereItIs) {
   const TRect placed{37, 21, 157, 81};  // 120 x 60, off the tile grid
-  for (const TChangeDetail detail : {TChangeDetail::Pixels, TChangeDetail::Tiles}) {
-    SCOPED_TRACE(detail == TChangeDetail::Pixels ? "pixels" : "tiles");
-    TTestFormRun run(detail);
-    THeadlessBackend& backend = run.backend;
-    TApplication& app = run.app;
-    TImage& image = *TestForm->Image1;
-    image.Align = TAlign::alNone;
-    image.SetBounds(placed.Left, placed.Top, placed.Right - placed.Left, placed.Bottom - placed.Top);
-    app.RunFor(0);
-    TCanvas& canvas = image.Canvas();
-    app.RunFor(0);
-    const THeadlessBackend::Window& w = backend.WindowAt(TestForm->Window());
-    EXPECT_EQ(w.shown->Pixel(5, 5), TestForm->Color);
-    EXPECT_EQ(w.shown->Pixel(40, 25), clWhite);
-    canvas.SetPixel(3, 4, clNavy);
-    canvas.SetPixel(119, 59, clOlive);  // the picture's far corner
-    app.RunFor(0);
-    EXPECT_EQ(w.shown->Pixel(40, 25), clNavy);
-    EXPECT_EQ(w.shown->Pixel(156, 80), clOlive);
-    EXPECT_EQ(w.shown->Pixel(3, 4), TestForm->Color);
-    if (detail == TChangeDetail::Pixels) {
-      EXPECT_EQ(w.lastPresented, (std::vector<TRect>{{40, 25, 41, 26}, {156, 80, 157, 81}}));
-    } else {
-      // The picture's tiles of the two pixels, moved to the image's place, in the window's tiles.
-      EXPECT_EQ(w.lastPresented, (std::vector<TRect>{{32, 16, 64, 48}, {144, 64, 160, 96}}));
-    }
-  }
+  TImage& image = *TestForm->Image1;
+  image.Align = TAlign::alNone;
+  image.SetBounds(placed.Left, placed.Top, placed.Right - placed.Left, placed.Bottom - placed.Top);
+  app.RunFor(0);
+  TCanvas& canvas = image.Canvas();
+  app.RunFor(0);
+  const THeadlessBackend::Window& w = backend.WindowAt(TestForm->Window());
+  EXPECT_EQ(w.shown->Pixel(5, 5), TestForm->Color);
+  EXPECT_EQ(w.shown->Pixel(40, 25), clWhite);
+  canvas.SetPixel(3, 4, clNavy);
+  canvas.SetPixel(119, 59, clOlive);  // the picture's far corner
+  app.RunFor(0);
+  EXPECT_EQ(w.shown->Pixel(40, 25), clNavy);
+  EXPECT_EQ(w.shown->Pixel(156, 80), clOlive);
+  EXPECT_EQ(w.shown->Pixel(3, 4), TestForm->Color);
+  // The picture's tiles of the two pixels, moved to the image's place, in the window's tiles.
+  EXPECT_EQ(w.lastPresented, (std::vector<TRect>{{32, 16, 64, 48}, {144, 64, 160, 96}}));
 }
 
 // A paint that the backend refuses leaves the form waiting to paint all of it; the next one does.

@@ -27,32 +27,36 @@ TEST(Canvas, NewCanvasHasSolidBlackPenAndSolidWhiteBrush) {
 }
 
 TEST(Canvas, FillRectAndSetPixelAreClippedAndMarkChanges) {
-  TBitmap b(5, 4);
+  TBitmap b(40, 36);  // 3 x 3 tiles, those of the last column and row cut short by the picture
   TCanvas c(b);
   std::vector<TRect> taken;
-  c.TakeChanges(taken, TChangeDetail::Pixels);  // from here on, changes are told pixel by pixel
+  c.TakeChanges(taken);
   EXPECT_TRUE(taken.empty());
   c.Brush.Color = clBlue;
-  c.FillRect({-3, 2, 99, 99});
+  c.FillRect({-3, 20, 99, 99});
   c.SetPixel(1, 1, clOlive);
   c.SetPixel(-1, 0, clOlive);
-  c.SetPixel(5, 0, clOlive);
+  c.SetPixel(40, 0, clOlive);
   c.SetPixel(2147483647, -2147483647, clOlive);
-  for (int y = 0; y < 4; ++y)
-    for (int x = 0; x < 5; ++x) {
-      const TColor expected = y >= 2 ? clBlue : (x == 1 && y == 1 ? clOlive : clWhite);
+  for (int y = 0; y < 36; ++y)
+    for (int x = 0; x < 40; ++x) {
+      const TColor expected = y >= 20 ? clBlue : (x == 1 && y == 1 ? clOlive : clWhite);
       EXPECT_EQ(b.Pixel(x, y), expected) << x << "," << y;
     }
-  EXPECT_EQ(c.GetPixel(7, 0), 0xFFFFFFFFu);
-  // The calls that reached the picture changed these pixels; the others nothing.
-  c.TakeChanges(taken, TChangeDetail::Pixels);
-  EXPECT_EQ(taken, (std::vector<TRect>{{1, 1, 2, 2}, {0, 2, 5, 3}, {0, 3, 5, 4}}));
-  c.SetPixel(1, 1, clOlive);  // the colour it has: nothing changes
-  c.TakeChanges(taken, TChangeDetail::Pixels);
-  EXPECT_TRUE(taken.empty());
+  EXPECT_EQ(c.GetPixel(40, 0), 0xFFFFFFFFu);
+  // The calls that reached the picture marked the tiles they touched, within the picture.
+  c.TakeChanges(taken);
+  EXPECT_EQ(taken, (std::vector<TRect>{{0, 0, 16, 16}, {0, 16, 40, 36}}));
+  // Calls that reach no pixel mark nothing.
+  c.SetPixel(-1, 0, clOlive);
+  c.SetPixel(40, 35, clOlive);
+  c.FillRect({-9, -9, 0, 50});
   c.Brush.Style = TBrushStyle::bsClear;
   c.FillRect(c.ClipRect());
   EXPECT_EQ(b.Pixel(0, 0), clWhite);
+  EXPECT_FALSE(c.HasChanges());
+  c.TakeChanges(taken);
+  EXPECT_TRUE(taken.empty());
 }
 
 TEST(Canvas, LineToUsesThePenAndMovesTheCurrentPosition) {
@@ -203,29 +207,6 @@ TEST(Canvas, PicturesInAnotherPixelOrderKeepEveryColour) {
   EXPECT_EQ(copy.Row(1)[7], TColor(0x123456));
 }
 
-// Changes taken pixel by pixel across the picture's move into memory of the other channel order:
-// a pixel whose stored value comes out the same in the other order as before, but whose colour
-// changed, is still handed over.
-TEST(Canvas, ChangesByPixelsSurviveAChangeOfPixelOrder) {
-  TBitmap b(20, 10);
-  TCanvas c(b);
-  c.SetPixel(3, 4, clBlue);  // stored as 0xFF0000 in the colour order
-  std::vector<TRect> taken;
-  c.TakeChanges(taken, TChangeDetail::Pixels);
-  c.TakeChanges(taken, TChangeDetail::Pixels);
-  ASSERT_TRUE(taken.empty());
-  std::vector<TColor> memory(20 * 10);
-  b.UseMemory(std::make_unique<TOutsideMemory>(memory));
-  c.SetPixel(3, 4, TColor{0x0000FF});  // red: stored as 0xFF0000 in the other order
-  ASSERT_EQ(memory[4 * 20 + 3], TColor(0xFF0000));
-  c.TakeChanges(taken, TChangeDetail::Pixels);
-  EXPECT_TRUE(std::any_of(taken.begin(), taken.end(),
-                          [](const TRect& r) { return r.Left <= 3 && r.Right > 3 && r.Top <= 4 && r.Bottom > 4; }));
-  c.SetPixel(5, 4, clNavy);  // from here on, pixel by pixel again
-  c.TakeChanges(taken, TChangeDetail::Pixels);
-  EXPECT_EQ(taken, (std::vector<TRect>{{5, 4, 6, 5}}));
-}
-
 TEST(ImageControl, PictureIsCreatedAtFirstCanvasUseAndNeverResized) {
   TImage image(nullptr);
   image.SetBounds(0, 0, 678, 495);
@@ -277,50 +258,48 @@ TEST(Canvas, RepeatedClearsLeaveEveryPixelInTheNewColour) {
 // moments (as repaints take them): each take holds every pixel that changed since the one before,
 // and each clear leaves every pixel in its colour.
 TEST(Canvas, TakenChangesHoldEveryChangedPixel) {
-  for (const TChangeDetail detail : {TChangeDetail::Tiles, TChangeDetail::Pixels}) {
-    std::mt19937 random(11);
-    TBitmap b(150, 90);
-    TCanvas c(b);
-    std::vector<TColor> taken(b.Pixels().begin(), b.Pixels().end());  // the picture at the last take
-    std::vector<TRect> rects;
-    for (int round = 0; round < 3000; ++round) {
-      std::uniform_int_distribution<std::int32_t> x(-20, 170), y(-20, 110);
-      switch (random() % 8) {
-        case 0:
-        case 1: {
-          c.Brush.Color = random() % 4 ? clBlack : clBlue;
-          c.FillRect(c.ClipRect());
-          for (TColor p : b.Pixels()) ASSERT_EQ(p, c.Brush.Color) << round;
-          break;
-        }
-        case 2: {
-          c.Brush.Color = clNavy;
-          const std::int32_t left = x(random), top = y(random);
-          c.FillRect({left, top, left + 9, top + 6});
-          break;
-        }
-        case 3: c.SetPixel(x(random), y(random), clOlive); break;
-        case 4: {
-          c.TakeChanges(rects, detail);
-          EXPECT_FALSE(c.HasChanges());
-          for (std::int32_t py = 0; py < b.Height(); ++py)
-            for (std::int32_t px = 0; px < b.Width(); ++px) {
-              const std::size_t i = static_cast<std::size_t>(py) * b.Width() + px;
-              if (b.Pixels()[i] == taken[i]) continue;
-              ASSERT_TRUE(std::any_of(
-                  rects.begin(), rects.end(),
-                  [&](const TRect& r) { return px >= r.Left && px < r.Right && py >= r.Top && py < r.Bottom; }))
-                  << "round " << round << ": " << px << "," << py << " changed but was not taken";
-            }
-          taken.assign(b.Pixels().begin(), b.Pixels().end());
-          break;
-        }
-        default:
-          c.Pen = {clOlive, random() % 2 ? TPenStyle::psDot : TPenStyle::psSolid, std::array{1, 2, 3}[random() % 3]};
-          c.Brush.Color = clBlue;
-          c.MoveTo(x(random), y(random));
-          c.LineTo(x(random), y(random));
+  std::mt19937 random(11);
+  TBitmap b(150, 90);
+  TCanvas c(b);
+  std::vector<TColor> taken(b.Pixels().begin(), b.Pixels().end());  // the picture at the last take
+  std::vector<TRect> rects;
+  for (int round = 0; round < 3000; ++round) {
+    std::uniform_int_distribution<std::int32_t> x(-20, 170), y(-20, 110);
+    switch (random() % 8) {
+      case 0:
+      case 1: {
+        c.Brush.Color = random() % 4 ? clBlack : clBlue;
+        c.FillRect(c.ClipRect());
+        for (TColor p : b.Pixels()) ASSERT_EQ(p, c.Brush.Color) << round;
+        break;
       }
+      case 2: {
+        c.Brush.Color = clNavy;
+        const std::int32_t left = x(random), top = y(random);
+        c.FillRect({left, top, left + 9, top + 6});
+        break;
+      }
+      case 3: c.SetPixel(x(random), y(random), clOlive); break;
+      case 4: {
+        c.TakeChanges(rects);
+        EXPECT_FALSE(c.HasChanges());
+        for (std::int32_t py = 0; py < b.Height(); ++py)
+          for (std::int32_t px = 0; px < b.Width(); ++px) {
+            const std::size_t i = static_cast<std::size_t>(py) * b.Width() + px;
+            if (b.Pixels()[i] == taken[i]) continue;
+            ASSERT_TRUE(std::any_of(
+                rects.begin(), rects.end(),
+                [&](const TRect& r) { return px >= r.Left && px < r.Right && py >= r.Top && py < r.Bottom; }))
+                << "round " << round << ": " << px << "," << py << " changed but was not taken";
+          }
+        taken.assign(b.Pixels().begin(), b.Pixels().end());
+        break;
+      }
+      default:
+        c.Pen = {clOlive, random() % 2 ? TPenStyle::psDot : TPenStyle::psSolid, std::array{1, 2, 3}[random() % 3]};
+        c.Brush.Color = clBlue;
+        c.MoveTo(x(random), y(random));
+        c.LineTo(x(random), y(random));
     }
   }
 }
@@ -382,8 +361,7 @@ TEST(Canvas, AClearChangesOnlyTheTilesDrawnOnSinceThePreviousClear) {
 }
 
 // Each primitive alone on a picture that was last filled whole: every pixel that it changes lies in
-// the changes taken after it, in either detail (the pixels' spans are tight: each is one row whose
-// first and last pixels changed), and the next fill of the whole picture with the same colour, which only
+// the changes taken after it, and the next fill of the whole picture with the same colour, which only
 // refills what was drawn since, leaves every pixel as a real fill of every pixel would.
 TEST(Canvas, ChangedAreaCoversEveryChangedPixelAndTheRefillRestoresThem) {
   constexpr std::int32_t kMax = 2147483647, kMin = -2147483647 - 1;
@@ -419,58 +397,50 @@ TEST(Canvas, ChangedAreaCoversEveryChangedPixelAndTheRefillRestoresThem) {
       {"clipped 2 px along the bottom", {Step::Line, kMin, 29, kMax, 29, 2}},
   };
   constexpr std::int32_t W = 40, H = 30;
-  for (const auto& c : cases)
-    for (const TChangeDetail detail : {TChangeDetail::Tiles, TChangeDetail::Pixels}) {
-      TBitmap b(W, H);
-      TCanvas canvas(b);
-      canvas.Brush.Color = clBlack;
-      canvas.FillRect(canvas.ClipRect());
-      std::vector<TRect> changed;
-      canvas.TakeChanges(changed, detail);
-      const std::vector<TColor> before(b.Pixels().begin(), b.Pixels().end());
-      const Step& s = c.step;
-      canvas.Pen = {clOlive, s.style, s.width};
-      canvas.Brush = {clBlue, s.brush};
-      switch (s.kind) {
-        case Step::Fill: canvas.FillRect({s.x0, s.y0, s.x1, s.y1}); break;
-        case Step::Pixel: canvas.SetPixel(s.x0, s.y0, clNavy); break;
-        case Step::Line:
-          canvas.MoveTo(s.x0, s.y0);
-          canvas.LineTo(s.x1, s.y1);
-          break;
-      }
-      canvas.TakeChanges(changed, detail);
-      const auto differs = [&](std::int32_t x, std::int32_t y) { return b.Pixel(x, y) != before[y * W + x]; };
-      int differing = 0;
-      for (std::int32_t y = 0; y < H; ++y)
-        for (std::int32_t x = 0; x < W; ++x) {
-          if (!differs(x, y)) continue;
-          ++differing;
-          const bool inside = std::any_of(changed.begin(), changed.end(), [&](const TRect& r) {
-            return x >= r.Left && x < r.Right && y >= r.Top && y < r.Bottom;
-          });
-          EXPECT_TRUE(inside) << c.name << ": pixel (" << x << ", " << y << ") changed outside the taken area";
-          if (!inside) {
-            y = H;  // the first such pixel names the fault
-            break;
-          }
-        }
-      EXPECT_EQ(differing == 0, std::string(c.name) == "pixel outside") << c.name << ": changed " << differing;
-      if (detail == TChangeDetail::Pixels) {
-        for (const TRect& r : changed) {
-          EXPECT_EQ(r.Bottom, r.Top + 1) << c.name;
-          EXPECT_TRUE(differs(r.Left, r.Top) && differs(r.Right - 1, r.Top)) << c.name;
-        }
-      }
-      canvas.Brush = {clBlack, TBrushStyle::bsSolid};
-      canvas.FillRect(canvas.ClipRect());
-      for (std::int32_t i = 0; i < W * H; ++i) {
-        if (b.Pixels()[i] != clBlack) {
-          ADD_FAILURE() << c.name << ": pixel (" << i % W << ", " << i / W << ") survived the refill";
+  for (const auto& c : cases) {
+    TBitmap b(W, H);
+    TCanvas canvas(b);
+    canvas.Brush.Color = clBlack;
+    canvas.FillRect(canvas.ClipRect());
+    std::vector<TRect> changed;
+    canvas.TakeChanges(changed);
+    const std::vector<TColor> before(b.Pixels().begin(), b.Pixels().end());
+    const Step& s = c.step;
+    canvas.Pen = {clOlive, s.style, s.width};
+    canvas.Brush = {clBlue, s.brush};
+    switch (s.kind) {
+      case Step::Fill: canvas.FillRect({s.x0, s.y0, s.x1, s.y1}); break;
+      case Step::Pixel: canvas.SetPixel(s.x0, s.y0, clNavy); break;
+      case Step::Line:
+        canvas.MoveTo(s.x0, s.y0);
+        canvas.LineTo(s.x1, s.y1);
+        break;
+    }
+    canvas.TakeChanges(changed);
+    int differing = 0;
+    for (std::int32_t y = 0; y < H; ++y)
+      for (std::int32_t x = 0; x < W; ++x) {
+        if (b.Pixel(x, y) == before[y * W + x]) continue;
+        ++differing;
+        const bool inside = std::any_of(changed.begin(), changed.end(), [&](const TRect& r) {
+          return x >= r.Left && x < r.Right && y >= r.Top && y < r.Bottom;
+        });
+        EXPECT_TRUE(inside) << c.name << ": pixel (" << x << ", " << y << ") changed outside the taken area";
+        if (!inside) {
+          y = H;  // the first such pixel names the fault
           break;
         }
+      }
+    EXPECT_EQ(differing == 0, std::string(c.name) == "pixel outside") << c.name << ": changed " << differing;
+    canvas.Brush = {clBlack, TBrushStyle::bsSolid};
+    canvas.FillRect(canvas.ClipRect());
+    for (std::int32_t i = 0; i < W * H; ++i) {
+      if (b.Pixels()[i] != clBlack) {
+        ADD_FAILURE() << c.name << ": pixel (" << i % W << ", " << i / W << ") survived the refill";
+        break;
       }
     }
+  }
 }
 
 }  // namespace
