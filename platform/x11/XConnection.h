@@ -4,6 +4,7 @@
 
 #include <xcb/xcb.h>
 
+#include <cstdlib>
 #include <memory>
 
 namespace zarn {
@@ -21,5 +22,13 @@ class TXConnection {
 };
 
 using TXConnectionPtr = std::shared_ptr<TXConnection>;
+
+// Whether the server carried out a checked request: a refusal is an answer to whoever asked, never
+// an error event for the backend.
+inline bool Accepted(xcb_connection_t* c, xcb_void_cookie_t request) {
+  xcb_generic_error_t* error = xcb_request_check(c, request);
+  std::free(error);
+  return error == nullptr;
+}
 
 }  // namespace zarn

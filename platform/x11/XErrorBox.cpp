@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/x11/QuitSignals.h"
+#include "platform/x11/XConnection.h"
 #include "platform/x11/XConnectionWait.h"
 #include "platform/x11/XPixelFormat.h"
 
@@ -79,8 +80,7 @@ TXErrorBox::TXErrorBox(TXErrorBoxHost& host, const std::string& title, const std
     : host_(host), c_(host.Place().c), lines_(Lines(Latin1(message), kColumns)) {
   // "fixed" is the one font every X server has.
   font_ = xcb_generate_id(c_);
-  if (xcb_generic_error_t* refused = xcb_request_check(c_, xcb_open_font_checked(c_, font_, 5, "fixed"))) {
-    std::free(refused);
+  if (!Accepted(c_, xcb_open_font_checked(c_, font_, 5, "fixed"))) {
     font_ = 0;
   } else if (xcb_query_font_reply_t* font = xcb_query_font_reply(c_, xcb_query_font(c_, font_), nullptr)) {
     charWidth_ = std::max<std::int32_t>(font->max_bounds.character_width, 1);

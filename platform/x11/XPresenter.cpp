@@ -171,11 +171,7 @@ void TXPresenter::SetUpFence() {
   std::unique_ptr<TXSharedMemory> memory = Share(sizeof(std::uint32_t), true);
   if (!memory) return;
   const xcb_pixmap_t pixmap = xcb_generate_id(c());
-  if (xcb_generic_error_t* refused = xcb_request_check(
-          c(), xcb_shm_create_pixmap_checked(c(), pixmap, window_, 1, 1, depth_, memory->Segment(), 0))) {
-    std::free(refused);
-    return;
-  }
+  if (!Accepted(c(), xcb_shm_create_pixmap_checked(c(), pixmap, window_, 1, 1, depth_, memory->Segment(), 0))) return;
   fencePixmap_ = pixmap;
   fence_ = std::move(memory);
   // Trusted once the server has filled it with a value asked for (the pixel is 0 before); where it
@@ -248,11 +244,7 @@ bool TXPresenter::SetUpComposing(xcb_visualid_t visual) {
   }
   if (!composedFormat_ || !windowFormat) return false;
   const xcb_render_picture_t window = xcb_generate_id(c);
-  if (xcb_generic_error_t* refused =
-          xcb_request_check(c, xcb_render_create_picture_checked(c, window, window_, windowFormat, 0, nullptr))) {
-    std::free(refused);
-    return false;
-  }
+  if (!Accepted(c, xcb_render_create_picture_checked(c, window, window_, windowFormat, 0, nullptr))) return false;
   windowPicture_ = window;
   return true;
 }
@@ -283,21 +275,14 @@ xcb_render_picture_t TXPresenter::ComposablePicture(std::uint32_t segment, std::
   xcb_connection_t* c = this->c();
   // Each request checked: a refusal is an answer here, not an error for the backend's events.
   const xcb_pixmap_t pixmap = xcb_generate_id(c);
-  if (xcb_generic_error_t* refused =
-          xcb_request_check(c, xcb_shm_create_pixmap_checked(c, pixmap, window_, static_cast<std::uint16_t>(width),
-                                                             static_cast<std::uint16_t>(height), 24, segment, 0))) {
-    std::free(refused);
+  if (!Accepted(c, xcb_shm_create_pixmap_checked(c, pixmap, window_, static_cast<std::uint16_t>(width),
+                                                 static_cast<std::uint16_t>(height), 24, segment, 0))) {
     return 0;
   }
   const xcb_render_picture_t picture = xcb_generate_id(c);
-  xcb_generic_error_t* refused =
-      xcb_request_check(c, xcb_render_create_picture_checked(c, picture, pixmap, composedFormat_, 0, nullptr));
+  const bool made = Accepted(c, xcb_render_create_picture_checked(c, picture, pixmap, composedFormat_, 0, nullptr));
   xcb_free_pixmap(c, pixmap);  // the picture keeps it as long as it needs it
-  if (refused) {
-    std::free(refused);
-    return 0;
-  }
-  return picture;
+  return made ? picture : 0;
 }
 
 std::unique_ptr<TPictureMemory> TXPresenter::CreatePictureMemory(std::int32_t width, std::int32_t height) {

@@ -24,13 +24,6 @@ bool Local(xcb_connection_t* c) {
          address.ss_family == AF_UNIX;
 }
 
-// Whether the server answers a request without an error.
-bool Accepted(xcb_connection_t* c, xcb_void_cookie_t request) {
-  xcb_generic_error_t* error = xcb_request_check(c, request);
-  std::free(error);
-  return error == nullptr;
-}
-
 // The proof's pixels: a row of a 64-pixel bitmap, each bit of it a pixel.
 constexpr std::uint16_t kProofBits = 64;
 constexpr std::size_t kProofBytes = kProofBits / 8;
